@@ -21,13 +21,14 @@ namespace {
 long g_failAllocation = -1;
 }
 
-void* operator new(std::size_t size) {
+// Out of line, so that the compiler does not pair an inlined free() with operator new.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   if (g_failAllocation >= 0 && g_failAllocation-- == 0) throw std::bad_alloc();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace nv::xml {
 namespace {
