@@ -7,6 +7,7 @@
 #define IDD_CONTENTS 105
 #define IDD_HELP 108
 #define IDD_PROGRESS 110
+#define IDC_PROGRESS_BAR 1011
 #define IDD_LICENSE 114
 #define IDD_MAIN_LARGE 115
 

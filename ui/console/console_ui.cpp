@@ -1,5 +1,5 @@
 // The POSIX front end: messages on standard error, the command-line help as a usage table
-// on standard output. Texts come from the compiled-in string table, in Japanese when the
+// on standard output; no windows, no tray icon, no folder browser. Texts come from the compiled-in string table, in Japanese when the
 // system language is Japanese, as the Windows resource loader would choose.
 #include <cstdio>
 #include <string>
@@ -41,13 +41,49 @@ std::string Pad(std::u16string_view text, std::size_t width) {
 class ConsoleInterface final : public UserInterface {
  public:
   void ShowMessage(void* owner, std::uint32_t textId, platform::MessageIcon icon) override {
-    const auto language = SystemLanguage();
-    platform::ShowMessageBox(owner, resources::LoadText(textId, language), resources::LoadText(IDS_CAPTION, language),
-                             icon);
+    ShowText(owner, LoadText(textId), icon);
   }
+
+  void ShowText(void* owner, std::u16string_view text, platform::MessageIcon icon) override {
+    platform::ShowMessageBox(owner, text, LoadText(IDS_CAPTION), icon);
+  }
+
+  std::u16string LoadText(std::uint32_t textId) override { return std::u16string(resources::LoadText(textId, SystemLanguage())); }
 
   void RunHelpDialog(int&) override {
     // Nothing to close on a console: the table is printed and the help mode ends.
+    PrintUsage();
+  }
+
+  bool RunMainDialog(const PackageSummary& summary, int&) override {
+    // No dialog on a console: the package is described and the ways to run it are listed;
+    // exitCode keeps its value, as a main dialog closed without a command leaves it.
+    std::string out = platform::Utf16ToUtf8(summary.name) + "\n";
+    if (!summary.version.empty()) out += platform::Utf16ToUtf8(LoadText(IDS_VERSION_LABEL) + summary.version) + "\n";
+    if (!summary.description.empty()) out += platform::Utf16ToUtf8(summary.description) + "\n";
+    out += "\n";
+    std::fputs(out.c_str(), stdout);
+    PrintUsage();
+    return true;
+  }
+
+  FolderChoice BrowseForFolder(void*, std::u16string*) override { return FolderChoice::Unavailable; }
+  std::unique_ptr<ProgressDisplay> OpenProgress(void*) override { return nullptr; }
+  void LoadProgramIcons() override {}
+  void AddTrayIcon(void*, std::u16string_view) override {}
+  void RemoveTrayIcon(void*) override {}
+  void DispatchPendingMessages() override {}
+  void HideOwner(void*) override {}
+  void RestoreOwner(void*) override {}
+  void DestroyOwner(void*) override {}
+
+  void ReportLeftBehind(std::span<const std::u16string> paths) override {
+    for (const auto& path : paths)
+      std::fprintf(stderr, "norvale-setup: could not delete %s\n", platform::Utf16ToUtf8(path).c_str());
+  }
+
+ private:
+  void PrintUsage() {
     const auto& help = resources::LoadHelpText(SystemLanguage());
     std::size_t width = Columns(help.parameterHeading);
     for (const auto& row : help.rows) width = Columns(row.option) > width ? Columns(row.option) : width;
