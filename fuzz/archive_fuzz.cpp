@@ -13,13 +13,24 @@
 
 namespace {
 
-const std::filesystem::path& InputPath() {
-  static const std::filesystem::path path = [] {
+// The file each input is written to, removed when the process ends. One object holds the
+// path and removes the file, so the path cannot be destroyed before the removal.
+struct InputFile {
+  InputFile() {
     std::random_device seed;
-    return std::filesystem::temp_directory_path() /
+    path = std::filesystem::temp_directory_path() /
            ("nv_archive_fuzz_" + std::to_string(seed()) + std::to_string(seed()) + ".zip");
-  }();
-  return path;
+  }
+  ~InputFile() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+  std::filesystem::path path;
+};
+
+const std::filesystem::path& InputPath() {
+  static const InputFile file;
+  return file.path;
 }
 
 bool WriteInput(const std::uint8_t* data, std::size_t size) {
@@ -32,13 +43,6 @@ bool WriteInput(const std::uint8_t* data, std::size_t size) {
   const bool ok = std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
 }
-
-struct RemoveAtExit {
-  ~RemoveAtExit() {
-    std::error_code ec;
-    std::filesystem::remove(InputPath(), ec);
-  }
-} removeAtExit;
 
 }  // namespace
 

@@ -88,7 +88,9 @@ class ArchiveTest : public ::testing::Test {
     fs::remove_all(root_, ec);
   }
 
-  fs::path Write(const std::vector<std::uint8_t>& bytes, const std::string& name = "package.exe") {
+  // Each archive gets a file of its own: Windows does not let an open archive be replaced.
+  fs::path Write(const std::vector<std::uint8_t>& bytes, std::string name = {}) {
+    if (name.empty()) name = "package" + std::to_string(++files_) + ".exe";
     const fs::path path = root_ / name;
     EXPECT_TRUE(pack::WriteWholeFile(path, bytes));
     return path;
@@ -105,6 +107,7 @@ class ArchiveTest : public ::testing::Test {
   }
 
   fs::path root_;
+  int files_ = 0;
 };
 
 // ---- directory ----
@@ -407,7 +410,7 @@ TEST_F(ArchiveTest, DamagedDeflateDataFails) {
     auto copy = BuildZip({File("bad.txt", text)});
     for (std::size_t i = 0; i < 64; ++i) copy[written[0].dataOffset + at + i] ^= 0x5A;
     PackageArchive damaged;
-    ASSERT_EQ(damaged.Open(U(Write(copy, "damaged.zip"))), ARC_OK);
+    ASSERT_EQ(damaged.Open(U(Write(copy))), ARC_OK);
     (void)Read(*damaged.EntryAt(0), &status);
     EXPECT_NE(status, ARC_OK) << at;
   }
@@ -539,8 +542,7 @@ TEST_F(ArchiveTest, DestinationMustBeAnAbsoluteLocalFolder) {
   }
   fs::current_path(cwd);
   std::size_t created = 0;
-  for (const auto& e : fs::directory_iterator(root_))
-    if (e.path().filename() != "package.exe") ++created;
+  for (const auto& e : fs::directory_iterator(root_)) created += e.is_directory();
   EXPECT_EQ(created, 0u);
 
   // A file where a folder should be is not a folder.
