@@ -145,7 +145,9 @@ class InstallTest : public ::testing::Test {
   }
 
   DriverContext Context(std::u16string commandLine = u"pkg.exe") {
-    return DriverContext{archive_, definition_, ui_, std::move(commandLine), 0, 20};
+    // Windows lets go of a program's file a little after the program has ended: a short
+    // pause before the deletion stands in for the program's two seconds.
+    return DriverContext{archive_, definition_, ui_, std::move(commandLine), kWindows ? 1000u : 0u, 20};
   }
 
   std::size_t TempFolders() const {
@@ -465,18 +467,22 @@ TEST_F(InstallTest, ExtractionFailureShowsMessageDestroysOwnerAndDeletesTheTempF
   auto f = Basic();
   f.files.push_back({"readonly.txt", "r", 0x01, 0100444});
   ASSERT_TRUE(Load(f));
-  // Damage the middle of the installer's data after loading: it no longer extracts.
+  // Damage the middle of the installer's data: it no longer extracts. Windows lets nobody
+  // write to a file the archive holds open, so the archive lets go meanwhile.
+  const auto* entry = archive_.FindEntry(u"setup.exe");
+  ASSERT_NE(entry, nullptr);
+  const auto at = static_cast<std::streamoff>(entry->dataOffset() + entry->compressedSize() / 2);
+  archive_.Close();
   {
     std::fstream io(package_, std::ios::in | std::ios::out | std::ios::binary);
-    const auto* entry = archive_.FindEntry(u"setup.exe");
-    ASSERT_NE(entry, nullptr);
-    const auto at = static_cast<std::streamoff>(entry->dataOffset() + entry->compressedSize() / 2);
     char c = 0;
     io.seekg(at);
     io.get(c);
     io.seekp(at);
     io.put(static_cast<char>(c ^ 0x5A));
+    ASSERT_TRUE(io.good());
   }
+  ASSERT_EQ(archive_.Open(U(package_)), archive::ARC_OK);
   auto context = Context();
   EXPECT_EQ(RunPackage(context, owner_, nullptr, true, false), 0);
   EXPECT_EQ(ui_.events, (std::vector<std::string>{"progress", "message 1005", "progress-closed", "destroy"}));
