@@ -28,21 +28,25 @@ std::size_t Length(const char16_t* text) {
   return n;
 }
 
-const std::filesystem::path& ProgramFile() {
-  static const std::filesystem::path path = [] {
+// The file each input is written to, removed when the process ends. One object holds the
+// path and removes the file, so the path cannot be destroyed before the removal.
+struct InputFile {
+  InputFile() {
     std::random_device seed;
-    return std::filesystem::temp_directory_path() /
+    path = std::filesystem::temp_directory_path() /
            ("nv_package_fuzz_" + std::to_string(seed()) + std::to_string(seed()) + ".exe");
-  }();
-  return path;
-}
-
-struct RemoveAtExit {
-  ~RemoveAtExit() {
-    std::error_code ignored;
-    std::filesystem::remove(ProgramFile(), ignored);
   }
-} removeAtExit;
+  ~InputFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+const std::filesystem::path& ProgramFile() {
+  static const InputFile file;
+  return file.path;
+}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "archive/entry_stream.h"
 #include "package/des_crypt.h"
 #include "platform/text.h"
 
@@ -20,29 +21,33 @@ using archive::PackageArchive;
 using xml::XmlDocument;
 using xml::XmlNode;
 
-// Deflate gives at most 1,032 bytes per byte of input (runs of 258-byte matches coded in
-// two bits); stored data gives what is there. An entry that declares more cannot be read in
-// full, so its declared size is never allocated: a few bytes of archive must not make the
-// program ask for gigabytes.
-constexpr std::uint64_t kMaxDeflateRatio = 1032;
-
-bool SizeIsPlausible(const ArchiveEntry& entry) {
-  const std::uint64_t declared = entry.uncompressedSize();
-  if (entry.method() == archive::kMethodStored) return declared <= entry.compressedSize();
-  if (entry.method() == archive::kMethodDeflated)
-    return declared <= (std::uint64_t{entry.compressedSize()} + 1) * kMaxDeflateRatio;
-  return false;  // a method that cannot be read
-}
-
-// Reads a whole entry into bytes; false when it cannot be read in full (or verified).
+// Reads a whole entry into bytes; false when it cannot be read in full or its CRC differs.
+// The buffer grows with the data actually delivered rather than being sized by the entry's
+// declared size up front: a few bytes of archive that declare gigabytes must not make the
+// program ask for them.
 bool ReadWholeEntry(const ArchiveEntry& entry, std::vector<std::uint8_t>* bytes) {
-  if (!SizeIsPlausible(entry)) return false;
+  constexpr std::size_t kChunk = 64 * 1024;
+  bytes->clear();
+  archive::EntryStream stream(entry);
+  if (stream.OpenStream() != archive::ARC_OK) return false;
   try {
-    bytes->assign(entry.uncompressedSize(), 0);
+    while (stream.uncompressedRemaining() > 0) {
+      const std::size_t at = bytes->size();
+      const std::size_t want = std::min<std::size_t>(kChunk, stream.uncompressedRemaining());
+      bytes->resize(at + want);
+      std::size_t delivered = 0;
+      const int status = stream.ReadStream(bytes->data() + at, want, &delivered);
+      bytes->resize(at + delivered);
+      if (status != archive::ARC_OK || delivered == 0) {
+        (void)stream.CloseStream();
+        return false;
+      }
+    }
   } catch (const std::bad_alloc&) {
+    (void)stream.CloseStream();
     return false;
   }
-  return entry.ReadToMemory(bytes->data(), bytes->size()) == archive::ARC_OK;
+  return stream.CloseStream() == archive::ARC_OK;
 }
 
 // The text of an element: the text of its first child in list order (its last child in the
