@@ -68,8 +68,14 @@ int RunPackageModes(SetupApp& app, ui::UserInterface& ui, const std::u16string& 
   }
 
   const auto text = [](const char16_t* value) { return value ? std::u16string(value) : std::u16string(); };
-  const ui::PackageSummary summary{text(loaded.package.GetName()), text(loaded.package.GetVersion()),
-                                   text(loaded.package.GetDescription())};
+  ui::PackageSummary summary{text(loaded.package.GetName()), text(loaded.package.GetVersion()),
+                             text(loaded.package.GetDescription())};
+  summary.archive = &loaded.archive;
+  summary.package = &loaded.package;
+  summary.runPackage = [&](void* owner, bool install) {
+    install::DriverContext context{loaded.archive, loaded.package, ui, platform::WholeCommandLine()};
+    return install::RunPackage(context, owner, nullptr, install, false);
+  };
   if (!ui.RunMainDialog(summary, app.exitCode)) {
     // The Windows main dialog is not part of this build yet: say so with a code the
     // finished program never returns, rather than pretend the person closed it.

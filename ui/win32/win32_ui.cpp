@@ -13,6 +13,7 @@
 #include "resources/strings.h"
 #include "ui/user_interface.h"
 #include "ui/win32/help_dialog.h"
+#include "ui/win32/main_dialog.h"
 #include "ui/win32/progress_dialog.h"
 
 namespace nv::ui {
@@ -65,9 +66,15 @@ class Win32Interface final : public UserInterface {
                       reinterpret_cast<LPARAM>(&exitCode));
   }
 
-  bool RunMainDialog(const PackageSummary&, int&) override {
-    // The main dialog (templates 101 and 115) is not part of this build yet.
-    return false;
+  bool RunMainDialog(const PackageSummary& summary, int& exitCode) override {
+    if (!summary.archive || !summary.package) return false;
+    win32::MainDialogState state{*summary.archive, *summary.package, exitCode, largeIcon_, smallIcon_, {}};
+    if (summary.runPackage)
+      state.runPackage = [&summary](HWND owner, bool install) { return summary.runPackage(owner, install); };
+    // A dialog that cannot be created (no rich edit library) has done nothing: 0, as for
+    // the driver's other failures, rather than a code that looks like a finished run.
+    if (!win32::RunMainDialog(instance_, state)) exitCode = 0;
+    return true;
   }
 
   FolderChoice BrowseForFolder(void* owner, std::u16string* path) override {
