@@ -198,6 +198,7 @@ bool ZipWriter::AddFile(const ZipEntryOptions& options, const std::filesystem::p
 }
 
 bool ZipWriter::AddFrom(const ZipEntryOptions& options, Source& source, WrittenEntry* written) {
+  if (open_) return Fail("an entry is still open: " + open_->options.name);
   if (options.method != kStored && options.method != kDeflated) return Fail("method must be 0 or 8");
   if (options.name.size() > 0xFFFF || options.localExtra.size() > 0xFFFF || options.centralExtra.size() > 0xFFFF ||
       options.comment.size() > 0xFFFF || (options.bend.centralName && options.bend.centralName->size() > 0xFFFF))
@@ -293,8 +294,72 @@ bool ZipWriter::AddFrom(const ZipEntryOptions& options, Source& source, WrittenE
   return true;
 }
 
+bool ZipWriter::BeginEntry(const ZipEntryOptions& options) {
+  if (open_) return Fail("an entry is still open: " + open_->options.name);
+  if (options.name.size() > 0xFFFF || options.localExtra.size() > 0xFFFF || options.centralExtra.size() > 0xFFFF ||
+      options.comment.size() > 0xFFFF)
+    return Fail("a name, extra field or comment is longer than 65,535 bytes: " + options.name);
+  if (entries_.size() >= 0xFFFF) return Fail("more than 65,535 entries");
+  const std::uint64_t headerOffset = sink_.Position();
+  if (headerOffset > kMax32) return Fail("archive larger than 4 GiB");
+  Bytes placeholder;
+  placeholder.Text(std::string(30, '\0')).Text(options.name).Text(options.localExtra);
+  if (!sink_.Write(placeholder.data().data(), placeholder.data().size())) return Fail("write failed");
+  ZipEntryOptions kept = options;
+  kept.bend = EntryBend{};
+  open_ = OpenEntry{std::move(kept), headerOffset, sink_.Position()};
+  return true;
+}
+
+bool ZipWriter::WriteEntryData(const void* data, std::size_t size) {
+  if (!open_) return Fail("no entry is open");
+  if (sink_.Position() - open_->dataOffset + size > kMax32)
+    return Fail("compressed entry larger than 4 GiB: " + open_->options.name);
+  if (size > 0 && !sink_.Write(data, size)) return Fail("write failed");
+  return true;
+}
+
+bool ZipWriter::RestartEntryData() {
+  if (!open_) return Fail("no entry is open");
+  if (!sink_.Truncate(open_->dataOffset)) return Fail("truncate failed");
+  return true;
+}
+
+bool ZipWriter::EndEntry(std::uint16_t method, std::uint32_t crc, std::uint64_t uncompressedSize,
+                         WrittenEntry* written) {
+  if (!open_) return Fail("no entry is open");
+  OpenEntry entry = std::move(*open_);
+  open_.reset();
+  if (method != kStored && method != kDeflated) return Fail("method must be 0 or 8");
+  if (uncompressedSize > kMax32) return Fail("entry larger than 4 GiB: " + entry.options.name);
+  const std::uint64_t compressedSize = sink_.Position() - entry.dataOffset;
+  entry.options.method = method;
+  Central central{entry.options, method, crc, static_cast<std::uint32_t>(compressedSize),
+                  static_cast<std::uint32_t>(uncompressedSize), entry.headerOffset};
+  Bytes local;
+  local.U32(kLocalSignature)
+      .U16(method == kDeflated ? 20 : 10)
+      .U16(0)
+      .U16(method)
+      .U16(entry.options.dosTime)
+      .U16(entry.options.dosDate)
+      .U32(crc)
+      .U32(central.compressedSize)
+      .U32(central.uncompressedSize)
+      .U16(static_cast<std::uint16_t>(entry.options.name.size()))
+      .U16(static_cast<std::uint16_t>(entry.options.localExtra.size()));
+  if (!sink_.WriteAt(entry.headerOffset, local.data().data(), local.data().size())) return Fail("write failed");
+  if (written) {
+    *written = WrittenEntry{entry.headerOffset, entry.dataOffset, crc, central.compressedSize,
+                            central.uncompressedSize};
+  }
+  entries_.push_back(std::move(central));
+  return true;
+}
+
 bool ZipWriter::Finish(const FinishOptions& options) {
   if (!error_.empty()) return false;
+  if (open_) return Fail("an entry is still open: " + open_->options.name);
   if (options.comment.size() > 0xFFFF) return Fail("archive comment longer than 65,535 bytes");
   const std::uint64_t base = options.archiveRelativeOffsets ? archiveStart_ : 0;
   const std::uint64_t directoryStart = sink_.Position();

@@ -132,6 +132,18 @@ class ZipWriter {
   // Streams a file into the archive without holding it in memory.
   [[nodiscard]] bool AddFile(const ZipEntryOptions& options, const std::filesystem::path& source,
                              WrittenEntry* written = nullptr);
+  // For callers that produce an entry's data themselves (the packer compresses in
+  // parallel): BeginEntry writes the local header with placeholders, WriteEntryData appends
+  // data as it is to be stored, RestartEntryData drops what was appended (to store an entry
+  // after all), EndEntry completes the local header with the method, CRC and uncompressed
+  // size given (the compressed size is what was appended) and records the entry for the
+  // central directory. options.method and options.level are not used; bends are not applied.
+  [[nodiscard]] bool BeginEntry(const ZipEntryOptions& options);
+  [[nodiscard]] bool WriteEntryData(const void* data, std::size_t size);
+  [[nodiscard]] bool RestartEntryData();
+  [[nodiscard]] bool EndEntry(std::uint16_t method, std::uint32_t crc, std::uint64_t uncompressedSize,
+                              WrittenEntry* written = nullptr);
+
   // Writes the central directory and the end record(s).
   [[nodiscard]] bool Finish(const FinishOptions& options = {});
 
@@ -147,6 +159,14 @@ class ZipWriter {
   };
   bool AddFrom(const ZipEntryOptions& options, Source& source, WrittenEntry* written);
   bool Fail(std::string message);
+
+  // The entry between BeginEntry and EndEntry.
+  struct OpenEntry {
+    ZipEntryOptions options;
+    std::uint64_t headerOffset = 0;
+    std::uint64_t dataOffset = 0;
+  };
+  std::optional<OpenEntry> open_;
 
   ZipSink& sink_;
   std::uint64_t archiveStart_;
