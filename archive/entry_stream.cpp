@@ -9,6 +9,7 @@ namespace nv::archive {
 EntryStream::~EntryStream() { Release(); }
 
 void EntryStream::Release() {
+  open_ = false;
   inputBuffer_.reset();
   if (inflating_) {
     inflateEnd(&zstream_);
@@ -30,12 +31,13 @@ int EntryStream::OpenStream() {
   if (entry_.method_ != kMethodStored) {
     if (inflateInit2(&zstream_, -MAX_WBITS) != Z_OK) return ARC_ERROR;  // raw deflate
     inflating_ = true;
+    inputBuffer_.reset(new (std::nothrow) unsigned char[kInputBlockSize]);
+    if (!inputBuffer_) {
+      Release();
+      return ARC_NO_MEMORY;
+    }
   }
-  inputBuffer_.reset(new (std::nothrow) unsigned char[kInputBlockSize]);
-  if (!inputBuffer_) {
-    Release();
-    return ARC_NO_MEMORY;
-  }
+  open_ = true;
   return ARC_OK;
 }
 
@@ -59,28 +61,39 @@ int EntryStream::Fill() {
   return ARC_OK;
 }
 
+int EntryStream::ReadStored(unsigned char* out, std::size_t room, std::size_t* got) {
+  *got = 0;
+  if (compressedRemaining_ == 0) return ARC_STREAM_END;  // data used up before the declared size
+  const std::size_t n = std::min<std::size_t>(room, compressedRemaining_);
+  if (!entry_.file_->Seek(static_cast<std::int64_t>(filePosition_), platform::SeekOrigin::Begin) ||
+      !entry_.file_->Read(out, n, got))
+    return ARC_ERROR;
+  if (*got == 0) return ARC_STREAM_END;  // the file ends inside the entry's declared data
+  filePosition_ += *got;
+  compressedRemaining_ -= static_cast<std::uint32_t>(*got);
+  return ARC_OK;
+}
+
 int EntryStream::ReadStream(void* buffer, std::size_t size, std::size_t* delivered) {
   *delivered = 0;
   if (entry_.method_ != kMethodStored && entry_.method_ != kMethodDeflated) return Fail(ARC_BAD_FORMAT);
   if (buffer == nullptr || size == 0) return ARC_BAD_ARGUMENT;
   if (failure_ != ARC_OK) return failure_;
-  if (!inputBuffer_) return ARC_ERROR;  // no pass open
+  if (!open_) return ARC_ERROR;  // no pass open
 
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t room = std::min<std::size_t>(size, uncompressedRemaining_);
   while (room > 0) {
-    if (zstream_.avail_in == 0 && compressedRemaining_ > 0) {
-      const int filled = Fill();
-      if (filled != ARC_OK) return Fail(filled);
-    }
     std::size_t k = 0;
     if (entry_.method_ == kMethodStored) {
-      k = std::min<std::size_t>(room, zstream_.avail_in);
-      if (k == 0) return Fail(ARC_STREAM_END);  // data used up before the declared size
-      std::copy_n(zstream_.next_in, k, out);
-      zstream_.next_in += k;
-      zstream_.avail_in -= static_cast<uInt>(k);
+      // Stored data needs no block of its own: it is read straight into the caller's buffer.
+      const int read = ReadStored(out, room, &k);
+      if (read != ARC_OK) return Fail(read);
     } else {
+      if (zstream_.avail_in == 0 && compressedRemaining_ > 0) {
+        const int filled = Fill();
+        if (filled != ARC_OK) return Fail(filled);
+      }
       zstream_.next_out = out;
       zstream_.avail_out = static_cast<uInt>(room);  // room <= uncompressedSize < 2^32
       const int z = inflate(&zstream_, Z_SYNC_FLUSH);

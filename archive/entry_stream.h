@@ -14,7 +14,9 @@ namespace nv::archive {
 
 class EntryStream {
  public:
-  // Compressed input is read in blocks of this size, one seek and one read per block.
+  // Deflated input is read in blocks of this size, one seek and one read per block (every
+  // read seeks, because all entries share the archive's file handle). Stored data is read
+  // straight into the caller's buffer.
   static constexpr std::size_t kInputBlockSize = 16384;
 
   explicit EntryStream(const ArchiveEntry& entry) : entry_(entry) {}
@@ -43,6 +45,7 @@ class EntryStream {
 
  private:
   int Fill();
+  int ReadStored(unsigned char* out, std::size_t room, std::size_t* got);
   int Fail(int code) { return failure_ = code; }
   void Release();
 
@@ -50,6 +53,7 @@ class EntryStream {
   std::unique_ptr<unsigned char[]> inputBuffer_;
   z_stream zstream_{};
   bool inflating_ = false;
+  bool open_ = false;
   std::uint32_t crc_ = 0;
   std::uint32_t compressedRemaining_ = 0;
   std::uint32_t uncompressedRemaining_ = 0;

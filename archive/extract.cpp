@@ -12,6 +12,9 @@ namespace nv::archive {
 
 namespace {
 
+// ExtractToFile moves data through one chunk of this size, reused for every pass of its loop.
+constexpr std::size_t kOutputChunkSize = 65536;
+
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // A component that Windows resolves to the parent folder: "..", and ".." followed only by
@@ -104,13 +107,13 @@ int ArchiveEntry::ExtractToFile(std::u16string_view path) const {
     EntryStream stream(*this);
     result = stream.OpenStream();
     if (result == ARC_OK) {
-      std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[EntryStream::kInputBlockSize]);
+      std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[kOutputChunkSize]);
       if (!chunk) {
         result = ARC_NO_MEMORY;
       } else {
         for (;;) {
           std::size_t delivered = 0;
-          const int status = stream.ReadStream(chunk.get(), EntryStream::kInputBlockSize, &delivered);
+          const int status = stream.ReadStream(chunk.get(), kOutputChunkSize, &delivered);
           if (delivered > 0 && !out.Write(chunk.get(), delivered)) {
             result = ARC_CREATE_FAILED;  // the output could not be written
             break;

@@ -121,6 +121,7 @@ bool Pack(const fs::path& zip, std::uint64_t targetBytes, Corpus* corpus) {
 
 struct Run {
   double seconds = 0;
+  double cpuSeconds = 0;  // user + system
   double peakMiB = 0;
   bool ok = false;
 };
@@ -142,6 +143,8 @@ Run Measure(const std::vector<std::string>& argv) {
   if (wait4(pid, &status, 0, &usage) != pid) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
@@ -213,12 +216,12 @@ int main(int argc, char** argv) {
     const char* name;
     std::vector<std::string> argv;
     bool present;
-    std::vector<double> seconds, peaks;
+    std::vector<double> seconds, cpu, peaks;
   };
   std::vector<Tool> tools{
-      {"ours", {self, "--run-ours", zip.string(), out.string()}, true, {}, {}},
-      {"bsdtar", {"bsdtar", "-xf", zip.string(), "-C", out.string()}, HaveTool("bsdtar"), {}, {}},
-      {"unzip", {"unzip", "-q", zip.string(), "-d", out.string()}, HaveTool("unzip"), {}, {}},
+      {"ours", {self, "--run-ours", zip.string(), out.string()}, true, {}, {}, {}},
+      {"bsdtar", {"bsdtar", "-xf", zip.string(), "-C", out.string()}, HaveTool("bsdtar"), {}, {}, {}},
+      {"unzip", {"unzip", "-q", zip.string(), "-d", out.string()}, HaveTool("unzip"), {}, {}, {}},
   };
   for (int round = 1; round <= rounds; ++round) {
     for (Tool& tool : tools) {
@@ -238,8 +241,10 @@ int main(int argc, char** argv) {
         return 1;
       }
       tool.seconds.push_back(run.seconds);
+      tool.cpu.push_back(run.cpuSeconds);
       tool.peaks.push_back(run.peakMiB);
-      std::printf("round %d %-6s %.3f s  peak %.1f MiB\n", round, tool.name, run.seconds, run.peakMiB);
+      std::printf("round %d %-6s %.3f s  (cpu %.3f s)  peak %.1f MiB\n", round, tool.name, run.seconds,
+                  run.cpuSeconds, run.peakMiB);
     }
   }
   fs::remove_all(out);
@@ -249,6 +254,9 @@ int main(int argc, char** argv) {
   const double bsdtar = tools[1].present ? Median(tools[1].seconds) : 0;
   const double unzip = tools[2].present ? Median(tools[2].seconds) : 0;
   const double peak = *std::max_element(tools[0].peaks.begin(), tools[0].peaks.end());
+  for (const Tool& tool : tools)
+    if (tool.present)
+      std::printf("median %-6s %.3f s wall, %.3f s cpu\n", tool.name, Median(tool.seconds), Median(tool.cpu));
   if (!tools[1].present) std::printf("bsdtar not found: ratio not available\n");
   std::printf("extract ratio vs bsdtar: %.2f (ours %.3f s, bsdtar %.3f s, unzip %.3f s, peak %.1f MiB)\n",
               bsdtar > 0 ? ours / bsdtar : 0.0, ours, bsdtar, unzip, peak);
