@@ -111,7 +111,11 @@ std::uint64_t FindEndOfCentralDirectory(platform::File& file) {
 
 }  // namespace
 
-bool ArchiveEntry::IsFolder() const { return !name_.empty() && (name_.back() == '/' || name_.back() == '\\'); }
+// Judged on the UTF-16 name: in a double-byte code page the last byte of a name can be 0x5C
+// ("\\") as the second half of a character.
+bool ArchiveEntry::IsFolder() const {
+  return !wideName_.empty() && (wideName_.back() == u'/' || wideName_.back() == u'\\');
+}
 
 PackageArchive::~PackageArchive() { Close(); }
 

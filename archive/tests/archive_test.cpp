@@ -279,6 +279,44 @@ TEST_F(ArchiveTest, LookupsWalksAndReopening) {
   EXPECT_EQ(archive.centralDirectoryOffset(), 0u);
 }
 
+TEST_F(ArchiveTest, WriterStreamsFilesIntoAnArchiveAfterAnImage) {
+  // The packer's path: a program image, then entries streamed from files, headers completed
+  // afterwards in the output file.
+  const std::string big = Payload(200000, 6), noise = Random(70000, 2);
+  ASSERT_TRUE(pack::WriteWholeFile(root_ / "big.txt", std::vector<std::uint8_t>(big.begin(), big.end())));
+  ASSERT_TRUE(pack::WriteWholeFile(root_ / "noise.bin", std::vector<std::uint8_t>(noise.begin(), noise.end())));
+  const fs::path exe = root_ / "setup.exe";
+  {
+    pack::FileSink sink;
+    ASSERT_TRUE(sink.Open(exe));
+    ASSERT_TRUE(sink.Write("MZ", 2));
+    pack::ZipWriter writer(sink);
+    ZipEntryOptions text, stored;
+    text.name = "big.txt";
+    stored.name = "noise.bin";
+    stored.method = pack::kStored;
+    ASSERT_TRUE(writer.AddFile(text, root_ / "big.txt")) << writer.error();
+    ASSERT_TRUE(writer.AddFile(stored, root_ / "noise.bin")) << writer.error();
+    ASSERT_TRUE(writer.Finish(FinishOptions{.comment = "made by the packer"})) << writer.error();
+    ASSERT_TRUE(sink.Close());
+  }
+  pack::MemorySink memory;
+  pack::ZipWriter failing(memory);
+  EXPECT_FALSE(failing.AddFile(ZipEntryOptions{.name = "x"}, root_ / "missing.txt"));
+  EXPECT_FALSE(failing.error().empty());
+  EXPECT_FALSE(failing.Finish());  // a writer that failed writes no directory
+  PackageArchive archive;
+  ASSERT_EQ(archive.Open(U(exe)), ARC_OK);
+  ASSERT_EQ(archive.EntryCount(), 2u);
+  EXPECT_EQ(archive.EntryAt(0)->localHeaderOffset(), 2u);
+  EXPECT_LT(archive.EntryAt(0)->compressedSize(), big.size() / 2);
+  int status = 0;
+  EXPECT_EQ(Read(*archive.EntryAt(0), &status), big);
+  EXPECT_EQ(status, ARC_OK);
+  EXPECT_EQ(Read(*archive.EntryAt(1), &status), noise);
+  EXPECT_EQ(status, ARC_OK);
+}
+
 // ---- reading ----
 
 TEST_F(ArchiveTest, StoredAndDeflatedGiveIdenticalBytes) {
