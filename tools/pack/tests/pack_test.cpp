@@ -46,7 +46,9 @@ TEST(PackDates, ParsesTheAcceptedFormsAndRefusesTheRest) {
   for (const Case& c : cases) {
     const auto parsed = ParseDate(c.text);
     ASSERT_EQ(parsed.has_value(), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(*parsed, (DosDateTime{c.date, c.time})) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(*parsed, (DosDateTime{c.date, c.time})) << c.text;
+    }
   }
 }
 
@@ -115,7 +117,9 @@ TEST(PackDeflate, PiecesJoinIntoOneStreamThatInflatesToTheData) {
       offset += n;
     } while (offset < size);
     EXPECT_EQ(Inflate(joined, size), data) << size;
-    if (size > 1000) EXPECT_LT(joined.size(), size / 2) << "the dictionary keeps matches across pieces";
+    if (size > 1000) {
+      EXPECT_LT(joined.size(), size / 2) << "the dictionary keeps matches across pieces";
+    }
   }
 }
 
@@ -146,7 +150,8 @@ class PackBuild : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() /
             ("pack_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
     folder_ = root_ / "in";
     WriteText(root_ / "stub", "not really a program, but bytes in front of the archive\n");
     WriteText(folder_ / "app.xml", kDefinition);
@@ -161,7 +166,10 @@ class PackBuild : public ::testing::Test {
     ASSERT_TRUE(WriteWholeFile(folder_ / "data" / "big.bin", big));
     fs::create_directories(folder_ / "empty");
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
 
   int Build(const fs::path& out, unsigned jobs = 0, std::string* errText = nullptr) {
     BuildOptions o;
@@ -242,13 +250,14 @@ TEST_F(PackBuild, RefusesFoldersThatWouldMakeABadPackageAndLeavesNothing) {
     const char* what;
     std::function<void(const fs::path&)> change;
     const char* message;
+    bool posixOnly = false;  // a file Windows cannot create in the first place
   } cases[] = {
-      {"unsafe name", [](const fs::path& f) { WriteText(f / "nul.txt", "x"); }, "Windows device name"},
-      {"trailing dot", [](const fs::path& f) { WriteText(f / "name.", "x"); }, "ends in a dot"},
-      {"backslash", [](const fs::path& f) { WriteText(f / "a\\b", "x"); }, "backslash"},
-      {"letter case", [](const fs::path& f) { WriteText(f / "SETUP.EXE", "x"); }, "differ only in letter case"},
+      {"unsafe name", [](const fs::path& f) { WriteText(f / "nul.txt", "x"); }, "Windows device name", true},
+      {"trailing dot", [](const fs::path& f) { WriteText(f / "name.", "x"); }, "ends in a dot", true},
+      {"backslash", [](const fs::path& f) { WriteText(f / "a\\b", "x"); }, "backslash", true},
+      {"letter case", [](const fs::path& f) { WriteText(f / "SETUP.EXE", "x"); }, "differ only in letter case", true},
       {"long name", [](const fs::path& f) { WriteText(f / "d" / "e" / std::string(255, 'n') / "x", "x"); },
-       "longer than 260"},
+       "longer than 260", true},
       {"no definition", [](const fs::path& f) { fs::remove(f / "app.xml"); }, "no package definition"},
       {"no command",
        [](const fs::path& f) {
@@ -273,6 +282,9 @@ TEST_F(PackBuild, RefusesFoldersThatWouldMakeABadPackageAndLeavesNothing) {
   const std::string pristine = folder_.string() + ".pristine";
   fs::copy(folder_, pristine, fs::copy_options::recursive);
   for (const Case& c : cases) {
+#ifdef _WIN32
+    if (c.posixOnly) continue;
+#endif
     fs::remove_all(folder_);
     fs::copy(pristine, folder_, fs::copy_options::recursive);
     c.change(folder_);
