@@ -65,7 +65,8 @@ struct DescriptionLabels {
 
 // The description box's text, lines separated by CR LF: the name; the version label and the
 // version; when stamp is given, the last-configured label, the date, ", " and the time; an
-// empty line; the description unchanged. A missing piece is empty text: the lines stay.
+// empty line; the description unchanged (the description box takes a lone LF as a line
+// break too). A missing piece is empty text: the lines stay.
 [[nodiscard]] std::u16string ComposeDescription(std::u16string_view name, std::u16string_view version,
                                                 const std::optional<ConfiguredStamp>& stamp,
                                                 std::u16string_view description, const DescriptionLabels& labels);

@@ -92,6 +92,9 @@ TEST(DialogModel, DescriptionText) {
             u"Tools\r\nVersion: 1.0\r\n\r\nLine one\r\nline two");
   EXPECT_EQ(ComposeDescription(u"Tools", u"1.0", ConfiguredStamp{u"6/1/2024", u"12:00:00 PM"}, u"Text", labels),
             u"Tools\r\nVersion: 1.0\r\nLast Configured: 6/1/2024, 12:00:00 PM\r\n\r\nText");
+  // The description goes in unchanged, line breaks and all.
+  EXPECT_EQ(ComposeDescription(u"T", u"1", std::nullopt, u"a\nb\rc\r\nd\n\n", labels),
+            u"T\r\nVersion: 1\r\n\r\na\nb\rc\r\nd\n\n");
   // Missing pieces are empty text; the lines stay where they are.
   EXPECT_EQ(ComposeDescription({}, {}, std::nullopt, {}, labels), u"\r\nVersion: \r\n\r\n");
 }

@@ -66,7 +66,14 @@ void ComposeDescriptionBox(HWND dialog, const MainDialogState& state) {
   const std::u16string_view name = text(state.package.GetName());
   const std::u16string composed =
       ComposeDescription(name, text(state.package.GetVersion()), stamp, text(state.package.GetDescription()), labels);
-  ::SetWindowTextW(box, W(composed));
+  // Everything after the name first, then the name inserted at the start: the caret then
+  // stands where the name ends, counted as the control counts positions.
+  ::SetWindowTextW(box, W(composed.substr(name.size())));
+  ::SendMessageW(box, EM_SETSEL, 0, 0);
+  const std::u16string nameText(name);
+  ::SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(W(nameText)));
+  DWORD nameEnd = 0;
+  ::SendMessageW(box, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&nameEnd));
 
   // The whole text in the face of string 3000, everything else as the control has it.
   CHARFORMATW format{};
@@ -77,10 +84,12 @@ void ComposeDescriptionBox(HWND dialog, const MainDialogState& state) {
   ::SendMessageW(box, EM_SETSEL, 0, -1);
   ::SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
 
-  // The name in bold at 11 points. The control counts UTF-16 units, so the name's own
-  // length selects exactly the name, whatever its bytes in a double-byte code page.
+  // The name in bold at 11 points, up to where the control put its end: a control that
+  // counts a double-byte character as two positions and one that counts it as one both
+  // get exactly the name (its byte length in the code page would reach into the next line
+  // on the second kind).
   platform::UseUserDefaultLocale();
-  ::SendMessageW(box, EM_SETSEL, 0, static_cast<LPARAM>(name.size()));
+  ::SendMessageW(box, EM_SETSEL, 0, static_cast<LPARAM>(nameEnd));
   CHARFORMATW bold{};
   bold.cbSize = sizeof(bold);
   bold.dwMask = CFM_BOLD | CFM_SIZE;
