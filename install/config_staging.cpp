@@ -8,11 +8,11 @@ namespace nv::install {
 bool WriteConfigFile(const archive::PackageArchive& archive, const package::PackageDefinition& package) {
   const std::u16string& name = package.ConfigFileName();
   if (!package.HasConfigFile() || name.empty() || !archive.FindEntry(name)) return true;
-  const std::vector<std::uint8_t>* bytes = package.ConfigData();
+  const platform::ByteArray* bytes = package.ConfigData();
   if (!bytes) return false;
   platform::File file = platform::File::CreateForWrite(name);
   if (!file.IsOpen()) return false;
-  return file.Write(bytes->data(), bytes->size());
+  return bytes->WithBytes([&file](std::span<const std::uint8_t> data) { return file.Write(data.data(), data.size()); });
 }
 
 }  // namespace nv::install

@@ -110,7 +110,7 @@ PackageDefinition::PackageDefinition() { Reset(); }
 PackageDefinition::~PackageDefinition() { Reset(); }
 
 bool PackageDefinition::Reset() {
-  configData_.reset();
+  configData_.Clear();
   language_ = u"en";
   configInfo_ = ConfigFileInfo{};
   archivePath_.clear();
@@ -150,7 +150,7 @@ bool PackageDefinition::Load(std::u16string_view archivePath, std::u16string_vie
   // the configuration belongs to another package: start them afresh.
   packageData_.Clear();
   configInfo_ = ConfigFileInfo{};
-  configData_.reset();
+  configData_.Clear();
 
   const ArchiveEntry* data = archive.FindEntry(kPackageDataEntry);
   if (data != nullptr && ReadWholeEntry(*data, &bytes) &&
@@ -169,10 +169,8 @@ bool PackageDefinition::LoadConfiguration(const PackageArchive& archive) {
 
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeEntry(*entry, &bytes)) return false;
-  if (!configInfo_.encrypted) {
-    configData_ = std::move(bytes);
-    return true;
-  }
+  configData_.Clear();
+  if (!configInfo_.encrypted) return configData_.Assign(bytes);
 
   // The key is the definition's file name text in the ANSI code page; a package without
   // one has no key, and its configuration cannot be decrypted.
@@ -184,13 +182,12 @@ bool PackageDefinition::LoadConfiguration(const PackageArchive& archive) {
     std::vector<std::uint8_t> plain;
     // The whole entry is the cipher text: a NUL inside it is a bad character, not its end.
     des.DecryptHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &plain);
-    configData_ = std::move(plain);
+    return configData_.Assign(plain);
   } catch (const DesCryptException&) {
     return false;
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return true;
 }
 
 const XmlNode* PackageDefinition::SelectByLanguage(const XmlDocument& document, const XmlNode* parent,

@@ -5,12 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive/package_archive.h"
+#include "platform/byte_array.h"
 #include "xml/xml_document.h"
 
 namespace nv::package {
@@ -104,9 +104,10 @@ class PackageDefinition {
   // The configuration file's entry name; empty when none is named.
   [[nodiscard]] const std::u16string& ConfigFileName() const { return configInfo_.fileName; }
   // The plain configuration bytes (decrypted when the file was stored encrypted), or null
-  // when no configuration file was loaded. Owned by this object.
-  [[nodiscard]] const std::vector<std::uint8_t>* ConfigData() const {
-    return configData_ ? &*configData_ : nullptr;
+  // when no configuration file was loaded. On Windows the array is a VARIANT holding a
+  // SAFEARRAY of bytes. Owned by this object: callers read it and never clear it.
+  [[nodiscard]] const platform::ByteArray* ConfigData() const {
+    return configData_.HoldsBytes() ? &configData_ : nullptr;
   }
 
   [[nodiscard]] const std::u16string& language() const { return language_; }
@@ -126,7 +127,7 @@ class PackageDefinition {
   xml::XmlDocument packageData_;
   std::u16string language_;
   std::u16string archivePath_;
-  std::optional<std::vector<std::uint8_t>> configData_;
+  platform::ByteArray configData_;
   ConfigFileInfo configInfo_;
 };
 

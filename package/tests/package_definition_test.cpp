@@ -17,6 +17,11 @@
 #include "platform/text.h"
 #include "tools/pack/zip_writer.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <oleauto.h>
+#endif
+
 namespace nv::package {
 namespace {
 
@@ -40,6 +45,33 @@ std::string Data(const std::string& body) { return "<?xml version=\"1.0\"?>\n<nv
 std::optional<std::string> U8(const char16_t* text) {
   if (text == nullptr) return std::nullopt;
   return platform::Utf16ToUtf8(text);
+}
+
+// The configuration bytes as every reader sees them: in place, through held access, and on
+// Windows as the VARIANT of a one-dimensional SAFEARRAY of bytes with lower bound 0.
+void ExpectConfigBytes(const platform::ByteArray& array, const std::string& expected) {
+  EXPECT_EQ(std::string(array.begin(), array.end()), expected);
+  std::string accessed = "(not reached)";
+  EXPECT_TRUE(array.WithBytes([&](std::span<const std::uint8_t> bytes) {
+    accessed.assign(bytes.begin(), bytes.end());
+    return true;
+  }));
+  EXPECT_EQ(accessed, expected);
+#ifdef _WIN32
+  const auto* variant = static_cast<const VARIANT*>(array.NativeVariant());
+  ASSERT_NE(variant, nullptr);
+  ASSERT_EQ(V_VT(variant), VT_ARRAY | VT_UI1);
+  SAFEARRAY* safeArray = V_ARRAY(variant);
+  EXPECT_EQ(::SafeArrayGetDim(safeArray), 1u);
+  EXPECT_EQ(::SafeArrayGetElemsize(safeArray), 1u);
+  LONG lower = -1, upper = -2;
+  ASSERT_HRESULT_SUCCEEDED(::SafeArrayGetLBound(safeArray, 1, &lower));
+  ASSERT_HRESULT_SUCCEEDED(::SafeArrayGetUBound(safeArray, 1, &upper));
+  EXPECT_EQ(lower, 0);
+  EXPECT_EQ(static_cast<std::size_t>(upper - lower + 1), expected.size());
+#else
+  EXPECT_EQ(array.NativeVariant(), nullptr);
+#endif
 }
 
 const std::string kSimpleDefinition = Definition(
@@ -374,7 +406,7 @@ TEST_F(PackageTest, ConfigurationFiles) {
     EXPECT_EQ(package->ConfigFileName(), c.info.fileName);
     if (c.bytes) {
       ASSERT_NE(package->ConfigData(), nullptr);
-      EXPECT_EQ(std::string(package->ConfigData()->begin(), package->ConfigData()->end()), *c.bytes);
+      ExpectConfigBytes(*package->ConfigData(), *c.bytes);
     } else {
       EXPECT_EQ(package->ConfigData(), nullptr);
     }
