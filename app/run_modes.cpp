@@ -7,6 +7,7 @@
 #include "archive/package_archive.h"
 #include "install/install_driver.h"
 #include "package/package_definition.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -40,7 +41,10 @@ int ExtractMode(SetupApp& app, ui::UserInterface& ui, LoadedPackage& loaded) {
 int RunPackageModes(SetupApp& app, ui::UserInterface& ui, const std::u16string& language) {
   const std::u16string programPath = platform::ModulePath();
   LoadedPackage loaded;
-  if (programPath.empty() || loaded.archive.Open(programPath) != archive::ARC_OK) {
+  // A program path over the path limit is refused like a file that is no package: every
+  // mode would otherwise work on a path the program cannot keep.
+  if (programPath.empty() || programPath.size() > platform::kMaxPath ||
+      loaded.archive.Open(programPath) != archive::ARC_OK) {
     ui.ShowMessage(nullptr, IDS_NOT_A_PACKAGE, platform::MessageIcon::Error);
     app.exitCode = 0;
     return 0;

@@ -49,7 +49,8 @@ namespace nv::platform {
 [[nodiscard]] std::size_t MaxCommandLineLength();
 
 // The error code that stands for "this command line is too long to start" (the code the
-// platform itself gives for it: ERROR_INVALID_PARAMETER on Windows, E2BIG on POSIX).
+// platform itself gives for it: ERROR_FILENAME_EXCED_RANGE (206) from CreateProcessW on
+// Windows, E2BIG from execve on POSIX).
 [[nodiscard]] std::uint32_t CommandLineTooLongError();
 
 struct ProcessOutcome {

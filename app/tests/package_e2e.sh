@@ -90,6 +90,10 @@ run "$work/pkg$exe" /s "/extract:$(winpath "$work/out two")"; rc=$?
 [ $rc = 1 ] || fail "extract with /s: exit $rc, expected 1"
 check "extracted with /silent" [ -f "out two/docs/readme.txt" ]
 check "no temporary folder for an extraction" temp_empty
+# "/extract:" without a folder cannot extract: 0, silently.
+out=$(run "$work/pkg$exe" /extract: 2>&1); rc=$?
+[ $rc = 0 ] || fail "extract without a folder: exit $rc, expected 0"
+[ -z "$out" ] || fail "extract without a folder: showed $out"
 
 # Refusals end with 0 and leave nothing.
 for kind in disabled nocommand; do
@@ -121,16 +125,35 @@ with_message "$msg1000" "$work/bare$exe" /silent
 [ $rc = 0 ] || fail "no archive: exit $rc, expected 0"
 grep -qF "$msg1000" <<<"$out" || fail "no archive: message 1000 missing: $out"
 
+# No definition without /s: message 1000, and 0.
+with_message "$msg1000" "$work/pkg$exe"
+[ $rc = 0 ] || fail "no definition: exit $rc, expected 0"
+grep -qF "$msg1000" <<<"$out" || fail "no definition: message 1000 missing"
+
 if [ "$mode" = native ]; then
-  with_message "$msg1000" "$work/pkg$exe"
-  [ $rc = 0 ] || fail "no definition: exit $rc, expected 0"
-  grep -qF "$msg1000" <<<"$out" || fail "no definition: message 1000 missing"
   # The dialog mode of the console: the package and the usage, exit 1.
   package full pkg$exe
   out=$("$work/pkg$exe" 2>&1); rc=$?
   [ $rc = 1 ] || fail "dialog mode: exit $rc, expected 1"
-  grep -q '^Test Package$' <<<"$out" && grep -q '1\.2\.3\.4' <<<"$out" && grep -q '^/silent, /s' <<<"$out" ||
+  grep -q '^Test Package$' <<<"$out" && grep -q '1\.2\.3\.4' <<<"$out" &&
+    grep -q '^A package for tests\.$' <<<"$out" && grep -q '^/silent, /s' <<<"$out" ||
     fail "dialog mode output: $out"
+
+  # A program path over 260 characters is refused like a file without a package.
+  long="$work/$(printf '%0200d' 0)/$(printf '%060d' 0)"
+  mkdir -p "$long" && cp "$work/pkg" "$long/pkg"
+  with_message "$msg1000" "$long/pkg" "/extract:$work/long-out"
+  [ $rc = 0 ] || fail "long program path: exit $rc, expected 0"
+  grep -qF "$msg1000" <<<"$out" || fail "long program path: message 1000 missing: $out"
+  check "long program path: nothing extracted" [ ! -e "$work/long-out" ]
+
+  # What cannot be deleted stays and is named on standard error; the installer's code
+  # still decides the exit code.
+  err=$(NV_TEST_DEEP_TREE=1 NV_TEST_EXIT_CODE=7 "$work/pkg" /silent 2>&1 >/dev/null); rc=$?
+  [ $rc = 70 ] || fail "undeletable leftovers: exit $rc, expected 70"
+  grep -q "could not delete $tmp/{[0-9A-F-]*}" <<<"$err" || fail "undeletable leftovers not named: $err"
+  check "undeletable leftovers stay" [ -n "$(ls -A "$tmp")" ]
+  rm -rf "${tmp:?}"/*
 fi
 
 [ $failures = 0 ] || exit 1

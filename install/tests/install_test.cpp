@@ -2,6 +2,7 @@
 // installation program; the command-line rules; working folders; configuration staging.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -215,7 +216,7 @@ constexpr char kPackageData[] =
     "<commandline_arg_map><map source=\"/SILENT\" dest=\"/quiet\"/><map source=\"/drop\" dest=\"\"/>"
     "</commandline_arg_map>"
     "<returncode_map><map source=\"3010\" dest=\"0\"/><map source=\"7\" dest=\"70\"/><map source=\"2\" dest=\"202\"/>"
-    "<map source=\"87\" dest=\"187\"/></returncode_map>"
+    "<map source=\"206\" dest=\"306\"/></returncode_map>"
     "</install></installation>"
     "<configuration><configui><filename lang=\"en\">config_ui.xml</filename></configui>"
     "<config_file><filename encrypt=\"1\">settings.cfg</filename></config_file></configuration>"
@@ -292,6 +293,35 @@ TEST_F(InstallTest, TempFoldersAreFreshGuidNamedFoldersInTheTempPath) {
       EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_all);
     }
   }
+}
+
+TEST_F(InstallTest, LongTemporaryPathIsTakenAsTheSystemAllows) {
+  // A temporary path of 240 characters: with the separator and the GUID the folder's path is
+  // longer than the 261 characters that path buffers used to hold.
+  const fs::path base = root_ / "tmp";
+  const fs::path longTemp = base / std::string(240 - base.string().size() - 1, 'l');
+  fs::create_directories(longTemp);
+  SetVariable(kWindows ? "TMP" : "TMPDIR", longTemp.string());
+  const auto leftInLongTemp = [&] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(longTemp)) ++n;
+    return n;
+  };
+
+  std::u16string path;
+  ASSERT_TRUE(CreateTempFolder(&path));
+  EXPECT_GT(path.size(), 261u);
+  EXPECT_TRUE(fs::is_directory(P(path)));
+  EXPECT_TRUE(DeleteFolderTree(path));
+  EXPECT_EQ(leftInLongTemp(), 0u);
+
+  // An installation there ends however far the system lets it go, and leaves nothing.
+  ASSERT_TRUE(Load(Basic()));
+  auto context = Context();
+  const fs::path before = fs::current_path();
+  (void)RunPackage(context, nullptr, nullptr, true, true);
+  EXPECT_EQ(leftInLongTemp(), 0u);
+  EXPECT_EQ(fs::current_path(), before);
 }
 
 TEST_F(InstallTest, DeleteFolderTreeRemovesProtectedFilesAndFoldersButFollowsNoLink) {
@@ -555,6 +585,71 @@ TEST_F(InstallTest, ExtractionWritesEveryEntryAndTheStagedConfiguration) {
   const std::u16string empty;
   EXPECT_EQ(RunPackage(context, nullptr, &empty, false, true), 0);
 }
+
+#ifndef _WIN32
+// --- Starting the installation program on POSIX ------------------------------------------------
+
+TEST(RunProgram, ExecutesDirectlyInTheFolderAndReportsStatusAsShellsDo) {
+  const fs::path folder = TestBase() / ("nv-run-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "not-executable") << "#!/bin/sh\n";
+  struct Case {
+    std::u16string program, line;
+    bool started;
+    std::uint32_t code;  // exit code when started, start error otherwise
+  };
+  const Case cases[] = {
+      {u"/bin/sh", u"sh -c \"exit 3\"", true, 3},
+      {u"/bin/sh", u"sh -c \"kill -TERM $$\"", true, 128 + 15},  // ended by a signal
+      {u"/bin/sh", u"sh -c \"kill -KILL $$\"", true, 128 + 9},
+      {u"/bin/sh", u"sh -c \"test \\\"$(pwd)\\\" = \\\"" + U(folder) + u"\\\"\"", true, 0},  // in the folder
+      {U(folder / "missing"), u"missing", false, ENOENT},
+      {U(folder / "not-executable"), u"not-executable", false, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.line));
+    int slices = 0;
+    const auto outcome = platform::RunProgramAndWait(c.program, c.line, U(folder), 20, [&slices] { ++slices; });
+    EXPECT_EQ(outcome.started, c.started);
+    EXPECT_EQ(c.started ? outcome.exitCode : outcome.startError, c.code);
+  }
+
+  // No shell in between: what a shell would expand reaches the program as written, and the
+  // words are split by the Windows rules.
+  SetVariable("NV_TEST_RECORD", (folder / "record.txt").string());
+  SetVariable("NV_TEST_EXIT_CODE", "0");
+  const auto outcome = platform::RunProgramAndWait(
+      U(NV_TEST_INSTALLER), u"installer $HOME;* `id` \"two words\" a\\\"b", U(folder), 20, nullptr);
+  ASSERT_TRUE(outcome.started);
+  auto record = ReadRecord(folder / "record.txt");
+  EXPECT_EQ(record["argc"], "5");
+  EXPECT_EQ(record["arg1"], "$HOME;*");
+  EXPECT_EQ(record["arg2"], "`id`");
+  EXPECT_EQ(record["arg3"], "two words");
+  EXPECT_EQ(record["arg4"], "a\"b");
+  fs::remove_all(folder);
+}
+
+TEST_F(InstallTest, ShellScriptInstallerWithItsExecutableBitRuns) {
+  auto f = Basic();
+  f.installer.clear();
+  f.command = "install.sh";
+  f.parameters = "\"/dir=/opt/My App\" $HOME";
+  f.files.push_back({"install.sh",
+                     "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf 'arg=%s\\n' \"$a\"; done > \"$NV_TEST_RECORD\"\n"
+                     "printf 'cwd=%s\\n' \"$(pwd)\" >> \"$NV_TEST_RECORD\"\nexit 9\n",
+                     0x20, 0100755});
+  ASSERT_TRUE(Load(f));
+  auto context = Context(u"pkg.exe /silent");
+  EXPECT_EQ(RunPackage(context, nullptr, nullptr, true, true), 9);
+  const std::string record = ReadFile(root_ / "record.txt");
+  EXPECT_NE(record.find("/install.sh\narg=/dir=/opt/My App\narg=$HOME\narg=/silent\ncwd=" +
+                        (root_ / "tmp").string() + "/{"),
+            std::string::npos)
+      << record;
+  EXPECT_EQ(TempFolders(), 0u);
+}
+#endif
 
 }  // namespace
 }  // namespace nv::install

@@ -2,7 +2,7 @@
 // NV_TEST_RECORD names (outside its working folder), one "key=value" line each: its whole
 // command line, every argument, its working folder and the text of the configuration file
 // NV_TEST_CONFIG names in that folder ("<missing>" when absent). It waits NV_TEST_SLEEP_MS
-// milliseconds when told, then ends with the code NV_TEST_EXIT_CODE gives (0 by default).
+// milliseconds when told (and leaves an undeletable tree, see below), then ends with the code NV_TEST_EXIT_CODE gives (0 by default).
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -47,6 +47,13 @@ int nv::platform::ProgramMain(void*) {
   if (!target.empty()) {
     File out = File::CreateForWrite(Utf8ToUtf16(target));
     if (!out.IsOpen() || !out.Write(record.data(), record.size())) return 250;
+  }
+  // NV_TEST_DEEP_TREE leaves a tree in the working folder whose full paths grow past what
+  // POSIX can name (4,096 bytes): its deletion cannot finish, and what stays must be named.
+  if (!Variable("NV_TEST_DEEP_TREE").empty()) {
+    const std::u16string name(200, u'd');
+    for (int depth = 0; depth < 24; ++depth)
+      if (CreatePrivateFolder(name) == CreateFolderResult::Failed || !SetCurrentFolder(name)) break;
   }
   const std::string sleep = Variable("NV_TEST_SLEEP_MS");
   if (!sleep.empty()) SleepMilliseconds(static_cast<std::uint32_t>(std::strtoul(sleep.c_str(), nullptr, 10)));

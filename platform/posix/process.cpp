@@ -114,7 +114,11 @@ ProcessOutcome RunProgramAndWait(std::u16string_view program, std::u16string_vie
   const std::string path = posix::NativePath(program);
   const std::string directory = posix::NativePath(folder);
   std::vector<std::string> words;
-  for (const auto& word : SplitCommandLine(commandLine)) words.push_back(Utf16ToUtf8(word));
+  const std::vector<std::u16string> split = SplitCommandLine(commandLine);
+  for (std::size_t i = 0; i < split.size(); ++i)
+    // The first word names the program by its path: it goes in the system's form, so that the
+    // program finds itself through argv[0] ($0 of a script) as when a shell starts it.
+    words.push_back(i == 0 ? posix::NativePath(split[i]) : Utf16ToUtf8(split[i]));
   if (words.empty()) words.push_back(path);
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());

@@ -29,7 +29,7 @@ std::size_t MaxCommandLineLength() {
   return 32767;
 }
 
-std::uint32_t CommandLineTooLongError() { return ERROR_INVALID_PARAMETER; }
+std::uint32_t CommandLineTooLongError() { return ERROR_FILENAME_EXCED_RANGE; }
 
 ProcessOutcome RunProgramAndWait(std::u16string_view program, std::u16string_view commandLine,
                                  std::u16string_view folder, std::uint32_t sliceMilliseconds,

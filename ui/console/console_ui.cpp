@@ -1,6 +1,7 @@
 // The POSIX front end: messages on standard error, the command-line help as a usage table
-// on standard output; no windows, no tray icon, no folder browser. Texts come from the compiled-in string table, in Japanese when the
-// system language is Japanese, as the Windows resource loader would choose.
+// on standard output; no windows, no tray icon, no folder browser. Texts come from the
+// compiled-in string table, in Japanese when the system language is Japanese, as the Windows
+// resource loader would choose.
 #include <cstdio>
 #include <string>
 
@@ -78,8 +79,13 @@ class ConsoleInterface final : public UserInterface {
   void DestroyOwner(void*) override {}
 
   void ReportLeftBehind(std::span<const std::u16string> paths) override {
-    for (const auto& path : paths)
-      std::fprintf(stderr, "norvale-setup: could not delete %s\n", platform::Utf16ToUtf8(path).c_str());
+    for (const auto& path : paths) {
+      // Paths are built with "\" between folders; the system names them with "/".
+      std::string native = platform::Utf16ToUtf8(path);
+      for (char& c : native)
+        if (c == '\\') c = '/';
+      std::fprintf(stderr, "norvale-setup: could not delete %s\n", native.c_str());
+    }
   }
 
  private:
