@@ -71,6 +71,12 @@ TEST(ContentsDialog, RowsInArchiveOrderWithDateTimeAndSize) {
     }
     const int n = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (int r = 0; r < n; ++r) rows.push_back({Cell(list, r, 0), Cell(list, r, 1), Cell(list, r, 2), Cell(list, r, 3)});
+    ::PostMessageW(list, WM_CHAR, L'm', 1);  // typing the start of a name selects its row
+  });
+  int typedTo = -1;
+  script.Then(ContentsCaption(), [&](HWND d) {
+    typedTo = static_cast<int>(::SendDlgItemMessageW(d, IDC_CONTENTS_LIST, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                                     LVNI_SELECTED));
     ::PostMessageW(d, WM_KEYDOWN, VK_ESCAPE, 0);
   });
   int exitCode = 1;
@@ -96,6 +102,38 @@ TEST(ContentsDialog, RowsInArchiveOrderWithDateTimeAndSize) {
   EXPECT_EQ(rows[1][3], L"2");
   EXPECT_EQ(rows[2][3], L"0");
   EXPECT_EQ(rows[4][3], L"3000000000");
+  EXPECT_EQ(typedTo, 3);
+}
+
+TEST(ContentsDialog, ListsEveryEntryOfTheLargestPackage) {
+  // 65,535 entries: as many as the archive's directory can count.
+  UiPackage p;
+  for (std::uint32_t i = 1; i < 65535; ++i) {
+    UiFile file{"f" + std::to_string(i), ""};
+    if (i == 65534) file.data = "last";
+    p.files.push_back(std::move(file));
+  }
+  LoadedPackage loaded(p);
+  ASSERT_EQ(loaded.archive.EntryCount(), 65535u);
+  int count = 0;
+  std::vector<std::wstring> last;
+  LRESULT found = -1;
+  DialogScript script;
+  script.Then(ContentsCaption(), [&](HWND d) {
+    HWND list = ::GetDlgItem(d, IDC_CONTENTS_LIST);
+    count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    last = {Cell(list, count - 1, 0), Cell(list, count - 1, 3)};
+    LVFINDINFOW find{};
+    find.flags = LVFI_STRING;
+    find.psz = L"F40000";
+    found = ::SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find));
+    ::PostMessageW(d, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  int exitCode = 1;
+  RunContents(loaded, script, exitCode);
+  EXPECT_EQ(count, 65535);
+  EXPECT_EQ(last, (std::vector<std::wstring>{L"f65534", L"4"}));
+  EXPECT_EQ(found, 40000);
 }
 
 TEST(ContentsDialog, OpensAt400By200AndNeverGetsSmaller) {

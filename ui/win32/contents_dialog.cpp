@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "resources/dialog_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
@@ -49,11 +51,25 @@ void FitList(HWND dialog) {
                  client.bottom - client.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void SetSubItem(HWND list, int row, int column, const wchar_t* text) {
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = const_cast<wchar_t*>(text);
-  ::SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+// The row of the first entry from start on (wrapping round when asked) whose name is the
+// text sought or, for a partial search, starts with it; -1 when none is.
+LRESULT FindRow(const archive::PackageArchive& archive, const LVFINDINFOW& find, int start) {
+  if (!(find.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.psz) return -1;
+  const int count = static_cast<int>(archive.EntryCount());
+  const int length = ::lstrlenW(find.psz);
+  if (count == 0 || length == 0) return -1;
+  if (start < 0 || start >= count) start = 0;
+  const int span = (find.flags & LVFI_WRAP) ? count : count - start;
+  const bool partial = (find.flags & LVFI_PARTIAL) != 0;
+  for (int step = 0; step < span; ++step) {
+    const int row = (start + step) % count;
+    const std::wstring name = ContentsCellText(archive, row, 0);
+    if (partial && static_cast<int>(name.size()) < length) continue;
+    const int compared = partial ? length : static_cast<int>(name.size());
+    if (::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name.c_str(), compared, find.psz, length) == CSTR_EQUAL)
+      return row;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -79,31 +95,30 @@ std::optional<StampTexts> FormatDosStamp(std::uint32_t dosDate, std::uint32_t do
   return texts;
 }
 
-void FillContentsList(HWND list, const archive::PackageArchive& archive) {
-  const std::uint32_t count = archive.EntryCount();
-  // One redraw at the end rather than one per row, and room for every row up front.
-  ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  ::SendMessageW(list, LVM_SETITEMCOUNT, count, 0);
-  for (std::uint32_t index = 0; index < count; ++index) {
-    const archive::ArchiveEntry* entry = archive.EntryAt(index);
-    if (!entry) continue;
-    LVITEMA item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    item.pszText = const_cast<char*>(entry->name().c_str());
-    const int row = static_cast<int>(::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row < 0) continue;
-    const auto stamp = FormatDosStamp(entry->dosDate(), entry->dosTime());
-    const std::wstring date = stamp ? std::wstring(stamp->date.begin(), stamp->date.end()) : std::wstring();
-    const std::wstring time = stamp ? std::wstring(stamp->time.begin(), stamp->time.end()) : std::wstring();
-    const std::string size = SizeText(entry->uncompressedSize());
-    SetSubItem(list, row, 1, date.c_str());
-    SetSubItem(list, row, 2, time.c_str());
-    const std::wstring sizeText(size.begin(), size.end());
-    SetSubItem(list, row, 3, sizeText.c_str());
+std::wstring ContentsCellText(const archive::PackageArchive& archive, int row, int column) {
+  const archive::ArchiveEntry* entry = row >= 0 ? archive.EntryAt(static_cast<std::uint32_t>(row)) : nullptr;
+  if (!entry) return {};
+  switch (column) {
+    case 0:
+      return std::wstring(entry->wideName().begin(), entry->wideName().end());
+    case 1:
+    case 2: {
+      const auto stamp = FormatDosStamp(entry->dosDate(), entry->dosTime());
+      if (!stamp) return {};
+      const std::u16string& text = column == 1 ? stamp->date : stamp->time;
+      return std::wstring(text.begin(), text.end());
+    }
+    case 3: {
+      const std::string size = SizeText(entry->uncompressedSize());
+      return std::wstring(size.begin(), size.end());
+    }
+    default:
+      return {};
   }
-  ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  ::InvalidateRect(list, nullptr, TRUE);
+}
+
+void FillContentsList(HWND list, const archive::PackageArchive& archive) {
+  ::SendMessageW(list, LVM_SETITEMCOUNT, archive.EntryCount(), 0);
 }
 
 INT_PTR CALLBACK ContentsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -126,6 +141,29 @@ INT_PTR CALLBACK ContentsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
       info->ptMinTrackSize.x = kContentsMinWidth;
       info->ptMinTrackSize.y = kContentsMinHeight;
       return TRUE;
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      const auto* state = reinterpret_cast<const ContentsDialogState*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+      if (!state || header->idFrom != IDC_CONTENTS_LIST) return FALSE;
+      if (header->code == LVN_GETDISPINFOW) {
+        LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item;
+        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+          const std::wstring text = ContentsCellText(state->archive, item.iItem, item.iSubItem);
+          const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
+          text.copy(item.pszText, n);
+          item.pszText[n] = L'\0';
+        }
+        return TRUE;
+      }
+      if (header->code == LVN_ODFINDITEMW) {
+        // Typing the start of a name moves to the next entry whose name starts so.
+        const auto* find = reinterpret_cast<NMLVFINDITEMW*>(lParam);
+        const LRESULT found = FindRow(state->archive, find->lvfi, find->iStart);
+        ::SetWindowLongPtrW(dialog, DWLP_MSGRESULT, found);
+        return TRUE;
+      }
+      return FALSE;
     }
     case WM_COMMAND: {
       auto* state = reinterpret_cast<ContentsDialogState*>(::GetWindowLongPtrW(dialog, DWLP_USER));

@@ -30,8 +30,14 @@ struct StampTexts {
 };
 [[nodiscard]] std::optional<StampTexts> FormatDosStamp(std::uint32_t dosDate, std::uint32_t dosTime);
 
-// Adds one row per archive entry to the report list view: name (ANSI text), date, time and
-// size as an unsigned decimal number.
+// The text of one cell: column 0 the entry's name (its ANSI bytes read in the system's code
+// page), 1 its date, 2 its time, 3 its size as an unsigned decimal number. Empty for a row
+// or column that does not exist.
+[[nodiscard]] std::wstring ContentsCellText(const archive::PackageArchive& archive, int row, int column);
+
+// Gives the list (a virtual report list view) one row per archive entry, in archive order.
+// The list asks the dialog for the texts of the rows it shows, so opening costs the same for
+// three entries as for the 65,535 a package can hold.
 void FillContentsList(HWND list, const archive::PackageArchive& archive);
 
 INT_PTR CALLBACK ContentsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
