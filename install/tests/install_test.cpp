@@ -531,22 +531,32 @@ TEST_F(InstallTest, InstallerThatCannotStartGivesTheTranslatedStartError) {
   EXPECT_EQ(ui_.events, (std::vector<std::string>{"progress", "tray+ Test Package", "progress-closed", "hide",
                                                   "restore", "message 1004", "tray-", "destroy"}));
   EXPECT_EQ(TempFolders(), 0u);
-
-  // An installer command line over 2,047 characters is not started either.
-  ui_.events.clear();
-  context.commandLine = u"pkg.exe " + std::u16string(2100, u'a');
-  const int tooLong = RunPackage(context, nullptr, nullptr, true, true);
-  EXPECT_EQ(tooLong, definition_.MapReturnCode(static_cast<std::int32_t>(platform::CommandLineTooLongError())));
-  EXPECT_NE(tooLong, 0);
-  EXPECT_FALSE(fs::exists(root_ / "record.txt"));
 }
 
-TEST_F(InstallTest, CommandLineOverTheOldFullLineLimitStillStarts) {
-  ASSERT_TRUE(Load(Basic()));
-  auto context = Context(u"pkg.exe " + std::u16string(1500, u'b'));
-  EXPECT_EQ(RunPackage(context, nullptr, nullptr, true, true), 0);
-  auto record = ReadRecord(root_ / "record.txt");
-  EXPECT_EQ(record["arg3"], std::string(1500, 'b'));
+TEST_F(InstallTest, InstallerCommandLinesUpTo2047CharactersStartLongerOnesDoNot) {
+  auto f = Basic();
+  f.packageData = kPackageData;
+  ASSERT_TRUE(Load(f));
+  // "setup.exe /p1 /p2 " and one argument: the full command line, with the working folder
+  // in front, is far over the 261 characters it once had to fit.
+  const std::size_t fixed = std::u16string_view(u"setup.exe /p1 /p2 ").size();
+  for (const std::size_t length : {fixed + 1500, std::size_t{2047}, std::size_t{2048}}) {
+    SCOPED_TRACE(length);
+    fs::remove(root_ / "record.txt");
+    const std::string argument(length - fixed, 'b');
+    auto context = Context(u"pkg.exe " + platform::Utf8ToUtf16(argument));
+    const int result = RunPackage(context, nullptr, nullptr, true, true);
+    if (length <= kMaxInstallerCommandLine) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(ReadRecord(root_ / "record.txt")["arg3"], argument);
+    } else {
+      // Not started: the platform's code for a command line too long, through the map.
+      EXPECT_EQ(result, definition_.MapReturnCode(static_cast<std::int32_t>(platform::CommandLineTooLongError())));
+      EXPECT_NE(result, 0);
+      EXPECT_FALSE(fs::exists(root_ / "record.txt"));
+    }
+    EXPECT_EQ(TempFolders(), 0u);
+  }
 }
 
 TEST_F(InstallTest, ExtractionWritesEveryEntryAndTheStagedConfiguration) {
