@@ -456,17 +456,12 @@ TEST_F(ArchiveTest, DamagedDeflateDataFails) {
 
 // ---- extraction ----
 
-TEST_F(ArchiveTest, ExtractToFileReplacesAndSetsTimeAndAttributes) {
+TEST_F(ArchiveTest, ExtractToFileReplacesAndSetsTheTime) {
   Item item = File("f.txt", "new");
   item.options.dosDate = (44 << 9) | (6 << 5) | 15;    // 2024-06-15
   item.options.dosTime = (13 << 11) | (45 << 5) | 15;  // 13:45:30
-  Item readOnly = File("ro.txt", "locked", pack::kStored);
-  readOnly.options.externalAttributes = 0x01;
-  Item script = File("run.sh", "#!/bin/sh\n", pack::kStored);
-  script.options.externalAttributes = 0104755u << 16;  // a Unix st_mode with set-uid
-  script.options.versionMadeBy = 0x0314;
   PackageArchive archive;
-  ASSERT_EQ(OpenBytes(archive, BuildZip({item, readOnly, script})), ARC_OK);
+  ASSERT_EQ(OpenBytes(archive, BuildZip({item})), ARC_OK);
 
   const fs::path file = root_ / "f.txt";
   ASSERT_TRUE(pack::WriteWholeFile(file, std::vector<std::uint8_t>(10000, 'o')));
@@ -484,17 +479,44 @@ TEST_F(ArchiveTest, ExtractToFileReplacesAndSetsTimeAndAttributes) {
   const auto expected = std::chrono::system_clock::from_time_t(std::mktime(&local));
   const auto actual = std::chrono::file_clock::to_sys(fs::last_write_time(file));
   EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(actual - expected).count(), 0);
+}
 
-  const fs::path locked = root_ / "ro.txt";
-  ASSERT_EQ(archive.EntryAt(1)->ExtractToFile(U(locked)), ARC_OK);
-  EXPECT_EQ(fs::status(locked).permissions() & fs::perms::owner_write, fs::perms::none);
-
+TEST_F(ArchiveTest, AttributesComeFromTheLowByteAndOnPosixFromTheModeBits) {
+  struct Case {
+    const char* what;
+    std::uint32_t attributes;
+    bool readOnly;
+    int posixMode;  // the permissions expected on POSIX; -1: the default of a new file
+  } cases[] = {
+      {"archive bit only", 0x20, false, -1},
+      {"read-only bit", 0x21, true, -1},
+      {"script from a Unix zip", 0100755u << 16 | 0x20, false, 0755},
+      {"set-uid, set-gid and sticky are dropped", 0107755u << 16, false, 0755},
+      {"read-only bit over a writable mode", 0100664u << 16 | 0x01, true, 0444},
+      {"private file", 0100600u << 16, false, 0600},
+  };
+  PackageArchive archive;
+  std::vector<Item> items;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    items.push_back(File("f" + std::to_string(i), "data", pack::kStored));
+    items.back().options.externalAttributes = cases[i].attributes;
+    items.back().options.versionMadeBy = cases[i].attributes >> 16 ? 0x0314 : 20;
+  }
+  ASSERT_EQ(OpenBytes(archive, BuildZip(items)), ARC_OK);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const fs::path file = root_ / ("out" + std::to_string(i));
+    ASSERT_EQ(archive.EntryAt(static_cast<std::uint32_t>(i))->ExtractToFile(U(file)), ARC_OK);
+    const fs::perms perms = fs::status(file).permissions();
+    EXPECT_EQ((perms & fs::perms::owner_write) == fs::perms::none, c.readOnly);
 #ifndef _WIN32
-  // The permission bits of the high word apply (a script stays executable), never set-id.
-  const fs::path run = root_ / "run.sh";
-  ASSERT_EQ(archive.EntryAt(2)->ExtractToFile(U(run)), ARC_OK);
-  EXPECT_EQ(fs::status(run).permissions(), static_cast<fs::perms>(0755));
+    if (c.posixMode >= 0) {
+      EXPECT_EQ(perms, static_cast<fs::perms>(c.posixMode));
+    }
+    EXPECT_EQ(perms & (fs::perms::set_uid | fs::perms::set_gid | fs::perms::sticky_bit), fs::perms::none);
 #endif
+  }
 }
 
 TEST_F(ArchiveTest, ExtractAllCreatesNestedFoldersAndReportsEachEntry) {

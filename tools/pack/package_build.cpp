@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -176,6 +177,17 @@ struct Piece {
   std::future<void> done;
 };
 
+// An entry whose first piece does not shrink under deflate (compressed or random data) is
+// stored whole. The first piece's worker raises this flag so that the workers of the later
+// pieces skip deflating them; a later piece that was deflated before the flag went up is
+// simply not used. The decision depends on the data alone, never on the timing.
+struct StoreFlags {
+  explicit StoreFlags(std::size_t count) : flags(new std::atomic<bool>[count]()) {}
+  std::unique_ptr<std::atomic<bool>[]> flags;
+};
+
+bool DoesNotShrink(const Piece& piece) { return piece.output.size() >= piece.input.size(); }
+
 class Writer {
  public:
   Writer(ZipWriter& zip, const std::vector<SourceFile>& files, const BuildOptions& options, bool windowsStub,
@@ -197,7 +209,9 @@ class Writer {
   bool windowsStub_;
   Reporter& report_;
   std::unique_ptr<WorkerPool> pool_;
+  StoreFlags storeFlags_{files_.size()};
   std::deque<std::unique_ptr<Piece>> pending_;
+  bool storing_ = false;  // the open entry's data is written as it is
   std::uint32_t crc_ = 0;
   std::uint64_t size_ = 0, compressed_ = 0;
   std::uint64_t bytesDone_ = 0;
@@ -225,9 +239,12 @@ ZipEntryOptions Writer::EntryOptions(const SourceFile& file) const {
 bool Writer::Submit(std::unique_ptr<Piece> piece) {
   Piece* p = piece.get();
   const int level = options_.level;
-  p->done = pool_->Run([p, level] {
+  std::atomic<bool>* store = &storeFlags_.flags[p->file];
+  p->done = pool_->Run([p, level, store] {
     p->crc = static_cast<std::uint32_t>(crc32(0, p->input.data(), static_cast<uInt>(p->input.size())));
-    if (level > 0) p->ok = DeflateChunk(p->dictionary, p->input, level, p->last, &p->output);
+    if (level == 0 || (!p->first && store->load(std::memory_order_relaxed))) return;
+    p->ok = DeflateChunk(p->dictionary, p->input, level, p->last, &p->output);
+    if (p->ok && p->first && DoesNotShrink(*p)) store->store(true, std::memory_order_relaxed);
   });
   pending_.push_back(std::move(piece));
   // Pieces in flight are bounded: a few per thread keep every core busy.
@@ -250,17 +267,19 @@ bool Writer::Drain(Piece& piece) {
     if (!zip_.BeginEntry(EntryOptions(file))) return false;
     crc_ = 0;
     size_ = compressed_ = 0;
+    storing_ = options_.level == 0 || DoesNotShrink(piece);
   }
   crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, piece.crc, static_cast<z_off_t>(piece.input.size())));
   size_ += piece.input.size();
-  compressed_ += piece.output.size();
-  if (options_.level > 0 && !zip_.WriteEntryData(piece.output.data(), piece.output.size())) return false;
+  const std::vector<std::uint8_t>& data = storing_ ? piece.input : piece.output;
+  compressed_ += data.size();
+  if (!zip_.WriteEntryData(data.data(), data.size())) return false;
   if (!piece.last) return true;
   ++filesDone_;
-  // Stored where deflate does not shrink the data (and always at level 0).
-  if (options_.level == 0 || compressed_ >= size_) {
-    if (options_.level > 0 && !zip_.RestartEntryData()) return false;
-    if (!StoreInstead(file)) return false;
+  if (storing_) return zip_.EndEntry(kStored, crc_, size_);
+  // Deflate shrank the first piece but not the whole entry: stored after all.
+  if (compressed_ >= size_) {
+    if (!zip_.RestartEntryData() || !StoreInstead(file)) return false;
     return zip_.EndEntry(kStored, crc_, size_);
   }
   return zip_.EndEntry(kDeflated, crc_, size_);
@@ -288,8 +307,15 @@ bool Writer::Run(std::ostream& err, const std::string& outName) {
   pool_ = std::make_unique<WorkerPool>(jobs);
   std::uint64_t totalBytes = 0;
   for (const SourceFile& f : files_) totalBytes += f.size;
-  const auto start = std::chrono::steady_clock::now();
-  auto nextReport = start + std::chrono::seconds(1);
+  // A line on err every progressInterval, between pieces, so that one big file reports too.
+  auto nextReport = std::chrono::steady_clock::now() + options_.progressInterval;
+  const auto progress = [&](std::size_t index) {
+    if (!options_.progress || std::chrono::steady_clock::now() < nextReport) return;
+    nextReport = std::chrono::steady_clock::now() + options_.progressInterval;
+    err << "norvale-pack: " << outName << ": " << (totalBytes ? bytesDone_ * 100 / totalBytes : 100) << "% ("
+        << index + 1 << " of " << files_.size() << " files, " << bytesDone_ / (1 << 20) << " of "
+        << totalBytes / (1 << 20) << " MiB)" << std::endl;
+  };
   bool ok = true;
 
   for (std::size_t index = 0; index < files_.size() && ok; ++index) {
@@ -335,14 +361,8 @@ bool Writer::Run(std::ostream& err, const std::string& outName) {
       previous.assign(piece->input.end() - static_cast<std::ptrdiff_t>(keep), piece->input.end());
       bytesDone_ += n;
       ok = Submit(std::move(piece));
+      progress(index);
     } while (ok && offset < size);
-
-    if (options_.progress && std::chrono::steady_clock::now() >= nextReport) {
-      nextReport = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      err << "norvale-pack: " << outName << ": " << (totalBytes ? bytesDone_ * 100 / totalBytes : 100) << "% ("
-          << index + 1 << " of " << files_.size() << " files, " << bytesDone_ / (1 << 20) << " of "
-          << totalBytes / (1 << 20) << " MiB)" << std::endl;
-    }
   }
   while (!pending_.empty()) {
     std::unique_ptr<Piece> front = std::move(pending_.front());
@@ -468,6 +488,13 @@ int BuildPackage(const BuildOptions& options, std::ostream& out, std::ostream& e
       package::DesCrypt des;
       des.SetKey(package::PrepareDesKey(platform::ToAnsi(key)));
       const std::string hex = des.EncryptHex(plain);
+      // Decryption keeps the padding, so the installation program sees it.
+      if (const std::size_t pad = (package::kDesBlockSize - plain.size() % package::kDesBlockSize) %
+                                  package::kDesBlockSize;
+          pad > 0)
+        folderReport.Warning("\"" + Utf8(target->name) + "\": encrypted in blocks of 8 bytes, it reaches the "
+                             "installation program with " + std::to_string(pad) + " blank" + (pad > 1 ? "s" : "") +
+                             " added at its end");
       target->replacement = std::make_shared<std::vector<std::uint8_t>>(hex.begin(), hex.end());
       target->size = hex.size();
     }
@@ -494,7 +521,7 @@ int BuildPackage(const BuildOptions& options, std::ostream& out, std::ostream& e
   }
 
   // Every check the setup program will make, on the bytes written.
-  const PackageCheck check = CheckPackage(partial, baseName);
+  const PackageCheck check = CheckPackage(partial, baseName, options.jobs);
   for (const std::string& warning : check.warnings) report.Warning(warning);
   for (const std::string& problem : check.problems) report.Problem(problem);
   if (!check.problems.empty()) return kExitProblems;

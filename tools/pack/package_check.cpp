@@ -1,11 +1,13 @@
 // list, info and verify: the package read by the setup program's own archive and package
 // definition code, so that what they report is what the program will find.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <iomanip>
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "archive/entry_stream.h"
 #include "archive/package_archive.h"
@@ -57,6 +59,28 @@ int ReadBack(const ArchiveEntry& entry) {
   }
   const int closed = stream.CloseStream();
   return status != archive::ARC_OK ? status : closed;
+}
+
+// Reads every entry back, on up to jobs threads (0: one per core). Each thread opens the
+// file itself: the entries of one archive share its file position. Results in entry order.
+std::vector<int> ReadBackAll(const std::u16string& path, std::size_t count, unsigned jobs) {
+  std::vector<int> results(count, archive::ARC_OK);
+  if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
+  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(count, 1)));
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    PackageArchive own;
+    const int opened = own.Open(path);
+    for (std::size_t i = next++; i < count; i = next++)
+      results[i] = opened != archive::ARC_OK    ? opened
+                   : i >= own.Entries().size() ? archive::ARC_ERROR
+                                               : ReadBack(own.Entries()[i]);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  return results;
 }
 
 // The element text of an element, as the package definition reads it.
@@ -164,7 +188,7 @@ std::u16string ResolveCommandEntry(std::u16string_view command,
   return {};
 }
 
-PackageCheck CheckPackage(const std::filesystem::path& package, std::u16string_view programBaseName) {
+PackageCheck CheckPackage(const std::filesystem::path& package, std::u16string_view programBaseName, unsigned jobs) {
   PackageCheck check;
   const std::u16string path = package.u16string();
   PackageArchive archive;
@@ -177,8 +201,10 @@ PackageCheck CheckPackage(const std::filesystem::path& package, std::u16string_v
   if (archive.EntryCount() == 0) check.problems.push_back("the archive has no entries");
 
   // Every entry: its name, and its data read back with its CRC.
-  std::vector<std::pair<std::u16string, std::u16string>> folded;  // (upper-cased, name)
-  for (const ArchiveEntry& entry : archive.Entries()) {
+  const std::vector<int> readBack = ReadBackAll(path, archive.Entries().size(), jobs);
+  std::vector<std::pair<std::u16string, std::size_t>> names;  // ("/" separators, index)
+  for (std::size_t i = 0; i < archive.Entries().size(); ++i) {
+    const ArchiveEntry& entry = archive.Entries()[i];
     const std::u16string name = Slashes(entry.wideName());
     const std::string shown = Utf8(entry.wideName());
     if (const std::string why = EntryNameProblem(name); !why.empty())
@@ -186,15 +212,18 @@ PackageCheck CheckPackage(const std::filesystem::path& package, std::u16string_v
     else if (name.size() > kLongEntryName)
       check.warnings.push_back("entry \"" + shown + "\": a name of " + std::to_string(name.size()) +
                                " characters may not fit below the temporary folder on Windows");
-    if (const int read = ReadBack(entry); read != archive::ARC_OK)
-      check.problems.push_back("entry \"" + shown + "\" does not read back: " + ArchiveError(read));
-    folded.emplace_back(name, entry.wideName());
+    if (readBack[i] != archive::ARC_OK)
+      check.problems.push_back("entry \"" + shown + "\" does not read back: " + ArchiveError(readBack[i]));
+    names.emplace_back(name, i);
   }
-  for (std::size_t i = 0; i < folded.size(); ++i)
-    for (std::size_t j = i + 1; j < folded.size(); ++j)
-      if (platform::EqualsNoCase(folded[i].first, folded[j].first))
-        check.problems.push_back("entries \"" + Utf8(folded[i].second) + "\" and \"" + Utf8(folded[j].second) +
-                                 "\" have the same name but for letter case: only the first is found");
+  // Names equal but for letter case, found by sorting (packages can hold thousands).
+  std::stable_sort(names.begin(), names.end(),
+                   [](const auto& a, const auto& b) { return platform::CompareNoCase(a.first, b.first) < 0; });
+  const auto shown = [&archive](std::size_t index) { return Utf8(archive.Entries()[index].wideName()); };
+  for (std::size_t i = 1; i < names.size(); ++i)
+    if (platform::EqualsNoCase(names[i - 1].first, names[i].first))
+      check.problems.push_back("entries \"" + shown(names[i - 1].second) + "\" and \"" + shown(names[i].second) +
+                               "\" have the same name but for letter case: only the first is found");
 
   // The definition, as the program finds it.
   PackageDefinition definition;

@@ -2,6 +2,7 @@
 // and inspects them with the setup program's own reading code.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -65,7 +66,9 @@ struct PackageCheck {
 
 // Opens package as the setup program does when it is named programName (its base name
 // decides which definition entry is looked for) and makes every check the program makes.
-[[nodiscard]] PackageCheck CheckPackage(const std::filesystem::path& package, std::u16string_view programBaseName);
+// Entries are read back on up to jobs threads (0: one per core).
+[[nodiscard]] PackageCheck CheckPackage(const std::filesystem::path& package, std::u16string_view programBaseName,
+                                        unsigned jobs = 0);
 
 struct BuildOptions {
   std::filesystem::path stub;    // the setup program
@@ -75,6 +78,7 @@ struct BuildOptions {
   std::optional<DosDateTime> date;  // one time for every entry instead of the files' times
   unsigned jobs = 0;             // compressing threads; 0: one per core
   bool progress = true;          // progress lines on err for builds that take a while
+  std::chrono::milliseconds progressInterval{1000};  // time between two progress lines
 };
 
 // The commands. Results go to out, errors and warnings (each naming the file) to err.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -171,17 +174,24 @@ class PackBuild : public ::testing::Test {
     fs::remove_all(root_, ec);
   }
 
-  int Build(const fs::path& out, unsigned jobs = 0, std::string* errText = nullptr) {
+  BuildOptions Options(const fs::path& out, unsigned jobs = 0) const {
     BuildOptions o;
     o.stub = root_ / "stub";
     o.out = out;
     o.folder = folder_;
     o.jobs = jobs;
     o.date = DosDateTime{0x58C1, 0x6000};
+    o.progress = false;
+    return o;
+  }
+  static int Build(const BuildOptions& o, std::string* errText) {
     std::ostringstream outStream, errStream;
     const int code = BuildPackage(o, outStream, errStream);
     if (errText) *errText = errStream.str();
     return code;
+  }
+  int Build(const fs::path& out, unsigned jobs = 0, std::string* errText = nullptr) {
+    return Build(Options(out, jobs), errText);
   }
 
   fs::path root_, folder_;
@@ -191,7 +201,10 @@ TEST_F(PackBuild, BuildsAPackageTheSetupProgramLoads) {
   const fs::path out = root_ / "app.exe";
   std::string err;
   ASSERT_EQ(Build(out, 0, &err), kExitOk) << err;
-  EXPECT_EQ(err, "");
+  // The one thing worth saying: the configuration gains the padding of its last block.
+  EXPECT_EQ(err, "norvale-pack: " + DisplayPath(folder_) +
+                     ": warning: \"app.ini\": encrypted in blocks of 8 bytes, it reaches the installation program "
+                     "with 6 blanks added at its end\n");
   EXPECT_FALSE(fs::exists(root_ / "app.exe.partial"));
 
   archive::PackageArchive archive;
@@ -238,6 +251,121 @@ TEST_F(PackBuild, OutputIsTheSameForEveryBuildAndEveryNumberOfThreads) {
   EXPECT_EQ(one, Bytes(root_ / "again" / "app.exe"));
 }
 
+// Random bytes with a run of zeros in front.
+std::vector<std::uint8_t> Noise(std::size_t size, std::size_t zeros, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> data(size);
+  for (std::size_t i = zeros; i < size; ++i) data[i] = static_cast<std::uint8_t>(random());
+  return data;
+}
+
+TEST_F(PackBuild, StoresWhatDeflateDoesNotShrinkWhateverTheThreads) {
+  // Random data: its first piece does not shrink, so the entry is stored without deflating
+  // the rest. A first piece of random data decides for text after it too.
+  const auto noise = Noise(3 * kDeflateChunk + 5, 0, 1);
+  auto mixed = Noise(kDeflateChunk, 0, 2);
+  const auto text = SampleData(2 * kDeflateChunk, 4);
+  mixed.insert(mixed.end(), text.begin(), text.end());
+  // A few zeros make the first piece shrink by a few bytes, and the random pieces after it
+  // cost more than that: deflated in full, the entry grows, so it is stored after all.
+  const auto tail = Noise(5 * kDeflateChunk, 160, 3);
+  std::vector<std::uint8_t> first, joined, piece;
+  for (std::size_t offset = 0; offset < tail.size(); offset += kDeflateChunk) {
+    const std::span<const std::uint8_t> input(tail.data() + offset, kDeflateChunk);
+    ASSERT_TRUE(DeflateChunk(std::span(tail.data(), offset), input, 6, offset + kDeflateChunk == tail.size(), &piece));
+    if (offset == 0) first = piece;
+    joined.insert(joined.end(), piece.begin(), piece.end());
+  }
+  ASSERT_LT(first.size(), kDeflateChunk) << "the fixture needs a first piece that shrinks";
+  ASSERT_GE(joined.size(), tail.size()) << "the fixture needs an entry that grows";
+
+  ASSERT_TRUE(WriteWholeFile(folder_ / "noise.bin", noise));
+  ASSERT_TRUE(WriteWholeFile(folder_ / "mixed.bin", mixed));
+  ASSERT_TRUE(WriteWholeFile(folder_ / "tail.bin", tail));
+  for (const char* sub : {"one", "four"}) fs::create_directories(root_ / sub);
+  ASSERT_EQ(Build(root_ / "one" / "app.exe", 1), kExitOk);
+  ASSERT_EQ(Build(root_ / "four" / "app.exe", 4), kExitOk);
+  EXPECT_EQ(Bytes(root_ / "one" / "app.exe"), Bytes(root_ / "four" / "app.exe"));
+
+  archive::PackageArchive archive;
+  ASSERT_EQ(archive.Open((root_ / "four" / "app.exe").u16string()), archive::ARC_OK);
+  const std::pair<const char16_t*, const std::vector<std::uint8_t>*> stored[] = {
+      {u"noise.bin", &noise}, {u"mixed.bin", &mixed}, {u"tail.bin", &tail}};
+  for (const auto& [name, data] : stored) {
+    const archive::ArchiveEntry* entry = archive.FindEntry(name);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->method(), archive::kMethodStored) << entry->name();
+    EXPECT_EQ(entry->compressedSize(), data->size()) << entry->name();
+    std::vector<std::uint8_t> back(entry->uncompressedSize());
+    ASSERT_EQ(entry->ReadToMemory(back.data(), back.size()), archive::ARC_OK);
+    EXPECT_EQ(back, *data) << entry->name();
+  }
+  EXPECT_EQ(archive.FindEntry(u"data/big.bin")->method(), archive::kMethodDeflated);
+}
+
+TEST_F(PackBuild, ReportsProgressOnStandardError) {
+  BuildOptions o = Options(root_ / "app.exe");
+  o.progressInterval = std::chrono::milliseconds(0);
+  o.progress = true;
+  std::string err;
+  ASSERT_EQ(Build(o, &err), kExitOk) << err;
+  const std::string line = "norvale-pack: " + DisplayPath(o.out) + ": ";
+  EXPECT_NE(err.find(line + "100% (9 of 9 files, 0 of 0 MiB)\n"), std::string::npos) << err;
+  EXPECT_NE(err.find(line + "0% (1 of 9 files"), std::string::npos) << err;
+}
+
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+  (void)_putenv_s(name, value ? value : "");
+#else
+  if (value) setenv(name, value, 1);
+  else unsetenv(name);
+#endif
+}
+
+TEST_F(PackBuild, EntryDatesFromDateOptionThenSourceDateEpochThenTheFiles) {
+  const auto build = [&](std::vector<std::u16string> extra) {
+    std::vector<std::u16string> args{u"build", u"--quiet", u"--stub", (root_ / "stub").u16string(), u"--out",
+                                     (root_ / "app.exe").u16string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(folder_.u16string());
+    std::ostringstream o, e;
+    return RunPacker(args, o, e);
+  };
+  const auto dateOf = [&](const char16_t* name) {
+    archive::PackageArchive archive;
+    EXPECT_EQ(archive.Open((root_ / "app.exe").u16string()), archive::ARC_OK);
+    const archive::ArchiveEntry* entry = archive.FindEntry(name);
+    return entry ? DosDateTime{static_cast<std::uint16_t>(entry->dosDate()), static_cast<std::uint16_t>(entry->dosTime())}
+                 : DosDateTime{};
+  };
+  // A file time that no option gives: 2001-02-03 04:05:06 local time.
+  std::tm local{};
+  local.tm_year = 101;
+  local.tm_mon = 1;
+  local.tm_mday = 3;
+  local.tm_hour = 4;
+  local.tm_min = 5;
+  local.tm_sec = 6;
+  local.tm_isdst = -1;
+  const auto stamp = std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(std::mktime(&local)));
+  fs::last_write_time(folder_ / "setup.exe", stamp);
+  const DosDateTime fileTime{(21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3};
+
+  SetEnvironment("SOURCE_DATE_EPOCH", nullptr);
+  ASSERT_EQ(build({}), kExitOk);
+  EXPECT_EQ(dateOf(u"setup.exe"), fileTime);
+  SetEnvironment("SOURCE_DATE_EPOCH", "1717243200");  // 2024-06-01 12:00:00 UTC
+  ASSERT_EQ(build({}), kExitOk);
+  EXPECT_EQ(dateOf(u"setup.exe"), (DosDateTime{0x58C1, 0x6000}));
+  EXPECT_EQ(dateOf(u"data/big.bin"), (DosDateTime{0x58C1, 0x6000}));
+  ASSERT_EQ(build({u"--date", u"2020-01-02T03:04:06"}), kExitOk);
+  EXPECT_EQ(dateOf(u"setup.exe"), (DosDateTime{(40 << 9) | (1 << 5) | 2, (3 << 11) | (4 << 5) | 3}));
+  SetEnvironment("SOURCE_DATE_EPOCH", "soon");
+  EXPECT_EQ(build({}), kExitUsage);
+  SetEnvironment("SOURCE_DATE_EPOCH", nullptr);
+}
+
 TEST_F(PackBuild, WarnsWhenTheDefinitionIsNotNamedAfterThePackage) {
   std::string err;
   ASSERT_EQ(Build(root_ / "renamed.exe", 0, &err), kExitOk) << err;
@@ -258,6 +386,8 @@ TEST_F(PackBuild, RefusesFoldersThatWouldMakeABadPackageAndLeavesNothing) {
       {"letter case", [](const fs::path& f) { WriteText(f / "SETUP.EXE", "x"); }, "differ only in letter case", true},
       {"long name", [](const fs::path& f) { WriteText(f / "d" / "e" / std::string(255, 'n') / "x", "x"); },
        "longer than 260", true},
+      {"link to a folder", [](const fs::path& f) { fs::create_directory_symlink(f / "data", f / "link"); },
+       "\"link\" is a link to a folder, which is not followed", true},
       {"no definition", [](const fs::path& f) { fs::remove(f / "app.xml"); }, "no package definition"},
       {"no command",
        [](const fs::path& f) {
@@ -332,6 +462,18 @@ TEST(PackVerify, ReportsEachProblemTheSetupProgramWouldMeet) {
       {"configuration does not decrypt", [](std::vector<File>& f) { f[2].data = kConfig; },
        "cannot be read or decrypted"},
       {"package data malformed", [](std::vector<File>& f) { f[1].data = "<nv_pkg_data>"; }, "not well-formed"},
+      {"definition malformed", [](std::vector<File>& f) { f[0].data = "<nvl_package>"; },
+       "the definition \"app.xml\" is not well-formed XML"},
+      {"no installation command",
+       [](std::vector<File>& f) {
+         std::string& d = f[0].data;
+         d.replace(d.find("<command>"), std::string("<command>setup.exe</command>").size(), "");
+       },
+       "the definition has no installation command"},
+      {"configuration UI missing", [](std::vector<File>& f) { f.erase(f.begin() + 3); },
+       "the configuration UI file for \"en\": \"ui.txt\" is not in the package"},
+      {"names equal but for letter case", [](std::vector<File>& f) { f.push_back({"SETUP.exe", "x"}); },
+       "entries \"setup.exe\" and \"SETUP.exe\" have the same name but for letter case"},
   };
   for (const Case& c : cases) {
     std::vector<File> files = good;
