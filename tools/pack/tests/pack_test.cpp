@@ -366,6 +366,48 @@ TEST_F(PackBuild, EntryDatesFromDateOptionThenSourceDateEpochThenTheFiles) {
   SetEnvironment("SOURCE_DATE_EPOCH", nullptr);
 }
 
+TEST_F(PackBuild, InfoShowsWhatTheSetupProgramReadsInTheChosenLanguage) {
+  const fs::path out = root_ / "app.exe";
+  ASSERT_EQ(Build(out), kExitOk);
+  const auto info = [&](std::u16string_view language, std::string* text) {
+    std::ostringstream o, e;
+    const int code = ShowPackageInfo(out, language, o, e);
+    *text = o.str() + e.str();
+    return code;
+  };
+  std::string en, ja;
+  ASSERT_EQ(info(u"en", &en), kExitOk) << en;
+  ASSERT_EQ(info(u"ja", &ja), kExitOk) << ja;
+  for (const char* line : {"definition:           app.xml (named after the package)\n", "name:                 App\n",
+                           "version:              1.0\n", "install command:      setup.exe\n",
+                           "configuration UI:     ui.txt\n",
+                           "configuration file:   app.ini (encrypted, decrypts to 24 bytes)\n",
+                           "license:              license.txt (7 bytes)\n"})
+    EXPECT_NE(en.find(line), std::string::npos) << line << en;
+  EXPECT_NE(ja.find("license:              license_ja.txt (10 bytes)\n"), std::string::npos) << ja;
+  archive::PackageArchive archive;
+  ASSERT_EQ(archive.Open(out.u16string()), archive::ARC_OK);
+  std::uint64_t total = 0;
+  for (const auto& e : archive.Entries()) total += e.uncompressedSize();
+  EXPECT_NE(en.find("total size:           " + std::to_string(total) + " bytes"), std::string::npos) << en;
+
+  // An archive without a definition, and a file that is no archive.
+  {
+    FileSink sink;
+    ASSERT_TRUE(sink.Open(root_ / "bare.exe"));
+    ZipWriter zip(sink);
+    ASSERT_TRUE(zip.Add(ZipEntryOptions{.name = "readme.txt"}, std::string_view("text")));
+    ASSERT_TRUE(zip.Finish());
+    ASSERT_TRUE(sink.Close());
+  }
+  WriteText(root_ / "plain.exe", "no archive");
+  std::ostringstream o, e;
+  EXPECT_EQ(ShowPackageInfo(root_ / "bare.exe", u"en", o, e), kExitProblems);
+  EXPECT_NE(e.str().find("bare.exe: the setup program cannot load this package"), std::string::npos) << e.str();
+  EXPECT_EQ(ShowPackageInfo(root_ / "plain.exe", u"en", o, e), kExitFileError);
+  EXPECT_NE(e.str().find("plain.exe: no ZIP end record"), std::string::npos) << e.str();
+}
+
 TEST_F(PackBuild, WarnsWhenTheDefinitionIsNotNamedAfterThePackage) {
   std::string err;
   ASSERT_EQ(Build(root_ / "renamed.exe", 0, &err), kExitOk) << err;
