@@ -14,3 +14,21 @@ if(WIN32)
       ENVIRONMENT "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8;LOCPATH=${NV_LOCALE_DIR}")
   endif()
 endif()
+
+# The packages of the main dialog's end-to-end run and of scripts/screenshots, and the
+# progress dialog on its own for its picture.
+if(WIN32 AND NV_TESTS)
+  add_executable(make_ui_package ${CMAKE_CURRENT_SOURCE_DIR}/tests/make_ui_package.cpp)
+  target_link_libraries(make_ui_package PRIVATE nv_zipwriter)
+  add_executable(show_progress ${CMAKE_CURRENT_SOURCE_DIR}/tests/show_progress.cpp $<TARGET_OBJECTS:nv_resources>)
+  target_link_libraries(show_progress PRIVATE nv_ui)
+  # The real program, driven by key presses: Install, decline, Install, accept; the test
+  # installation program runs and the program ends with its code translated. The key
+  # driver is built with the program (app/).
+  if(NV_RUN_TESTS AND TARGET nv_test_installer AND NOT "app" IN_LIST NV_SKIP)
+    add_test(NAME main_dialog_e2e_wine
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/main_dialog_e2e.sh $<TARGET_FILE:norvale-setup>
+                     $<TARGET_FILE:make_ui_package> $<TARGET_FILE:nv_test_installer> $<TARGET_FILE:dialog_driver>)
+    set_tests_properties(main_dialog_e2e_wine PROPERTIES ENVIRONMENT "LANG=C;LC_ALL=C")
+  endif()
+endif()
