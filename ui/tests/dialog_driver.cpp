@@ -5,8 +5,8 @@
 // appeared, 3 when the text was missing.
 //   dialog_driver CAPTION TEXT KEYS
 // KEYS: keys separated by commas: esc, enter, tab, space; or "contents" (the system-menu
-// item that opens the package contents), or "rect" (print the window's rectangle on the
-// screen as "left top width height" and press nothing).
+// item that opens the package contents), or "rect" (bring the window to the front and print
+// its rectangle on the screen as "left top width height").
 #include <windows.h>
 
 #include <cstdio>
@@ -91,8 +91,16 @@ int wmain(int argc, wchar_t** argv) {
   HWND window = search.window;
   const std::wstring keys = argv[3];
   if (keys == L"rect") {
+    // In front and active, as after a click on it.
+    for (int i = 0; i < 20 && ::GetForegroundWindow() != window; ++i) {
+      ::SetForegroundWindow(window);
+      ::Sleep(100);
+    }
+    if (::GetForegroundWindow() != window) std::fprintf(stderr, "dialog_driver: the window did not come to the front\n");
     RECT r{};
     ::GetWindowRect(window, &r);
+    // Its frame drawn afresh in that state.
+    ::RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
     std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
     return 0;
   }

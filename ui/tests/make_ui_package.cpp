@@ -32,15 +32,21 @@ UiPackage E2e() {
 
 UiPackage Showcase(bool large) {
   UiPackage p;
+  // Line breaks reach the description only inside CDATA; the tall dialog gets a paragraph
+  // more to fill it.
+  const std::string moreEn = large ? "\n\nChoose Install to run the installation program, or Extract... to copy "
+                                     "the files into a folder of your choice."
+                                   : "";
+  const std::string moreJa = large ? "\n\n[インストール] を押すとインストール プログラムが実行されます。"
+                                     "[展開...] を押すと、選んだフォルダにファイルがコピーされます。"
+                                   : "";
   p.texts = {
       UiTexts{"en", "Norvale Sample Tools",
               "<![CDATA[Sample tools for trying out Norvale Package Setup.\n"
-              "Installs the command-line tools and their documentation.\n\n"
-              "Choose Install to run the installation program, or Extract... to copy the files "
-              "into a folder of your choice.]]>"},
+              "Installs the command-line tools and their documentation." + moreEn + "]]>"},
       UiTexts{"ja", "Norvale サンプル ツール",
               "<![CDATA[Norvale Package Setup を試すためのサンプル ツールです。\n"
-              "コマンドライン ツールと説明書をインストールします。]]>"},
+              "コマンドライン ツールと説明書をインストールします。" + moreJa + "]]>"},
   };
   p.version = "2.4.1.0";
   std::vector<std::pair<std::string, std::string>> settings;
