@@ -25,8 +25,17 @@ else
   winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
   out=$work/hello.exe
 fi
-# The setup program's temporary folder (Wine itself keeps using the Unix one).
-if [ "$mode" = native ]; then export TMPDIR=$work/temp; else export TMP=$(winpath "$work/temp") TEMP=$(winpath "$work/temp"); fi
+# The setup program's temporary folder. Under Wine it is the prefix's own, from its registry.
+if [ "$mode" = native ]; then export TMPDIR=$work/temp; fi
+# A path the installation program reported, as a path on this machine.
+unixpath() {
+  local p=${1//\\//}
+  case $p in
+    [Cc]:/*) printf '%s' "${WINEPREFIX:-$root/build/wine-prefix}/drive_c/${p:3}" ;;
+    [Zz]:/*) printf '%s' "/${p:3}" ;;
+    *) printf '%s' "$p" ;;
+  esac
+}
 export HELLO_INSTALL_DIR=$(winpath "$work/installed")
 
 run "$packer" build --quiet --stub "$(winpath "$setup")" --out "$(winpath "$out")" "$(winpath "$stage")" ||
@@ -48,6 +57,9 @@ grep -q '^quiet: yes' "$log" 2>/dev/null || fail "/silent did not reach the inst
 grep -q 'greeting=Hello from the package' "$log" 2>/dev/null || fail "configuration not staged in plain form"
 [ -f "$work/installed/readme.txt" ] || fail "readme.txt not installed"
 [ -z "$(ls -A "$work/temp")" ] || fail "temporary folder left behind: $(ls "$work/temp")"
+workdir=$(sed -n 's/^working folder: //p' "$log" 2>/dev/null | tr -d '\r')
+[ -n "$workdir" ] && [ -d "$(dirname "$(unixpath "$workdir")")" ] && [ ! -e "$(unixpath "$workdir")" ] ||
+  fail "working folder \"$workdir\" left behind or not found"
 
 run "$out" "/extract:$(winpath "$work/out")"; rc=$?
 [ $rc = 1 ] || fail "extraction ended with $rc, expected 1"
