@@ -2,12 +2,14 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
+#include "platform/fault_injection.h"
 #include "platform/posix/path.h"
 
 namespace nv::platform {
@@ -25,11 +27,18 @@ File& File::operator=(File&& other) noexcept {
 File::~File() { Close(); }
 
 void File::Close() {
-  if (handle_ != kInvalid) ::close(static_cast<int>(handle_));
+  if (handle_ != kInvalid) {
+    ::close(static_cast<int>(handle_));
+    NV_FILE_CLOSED();
+  }
   handle_ = kInvalid;
 }
 
 File File::OpenForRead(std::u16string_view path) {
+  if (NV_INJECT_FAULT(Open)) {
+    errno = EIO;
+    return File();
+  }
   const int fd = ::open(posix::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return File();
   struct stat st {};
@@ -39,10 +48,15 @@ File File::OpenForRead(std::u16string_view path) {
     errno = saved;
     return File();
   }
+  NV_FILE_OPENED();
   return File(fd);
 }
 
 File File::CreateForWrite(std::u16string_view path) {
+  if (NV_INJECT_FAULT(Open)) {
+    errno = EIO;
+    return File();
+  }
   const std::string native = posix::NativePath(path);
   int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EACCES) {
@@ -50,13 +64,19 @@ File File::CreateForWrite(std::u16string_view path) {
     // read-only file left by an earlier extraction is replaced the same way a writable one is.
     if (::unlink(native.c_str()) == 0) fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   }
-  return fd < 0 ? File() : File(fd);
+  if (fd < 0) return File();
+  NV_FILE_OPENED();
+  return File(fd);
 }
 
 bool File::Read(void* buffer, std::size_t size, std::size_t* bytesRead) {
   *bytesRead = 0;
   if (!IsOpen()) {
     errno = EBADF;
+    return false;
+  }
+  if (NV_INJECT_FAULT(Read)) {
+    errno = EIO;
     return false;
   }
   auto* out = static_cast<char*>(buffer);
@@ -77,6 +97,10 @@ bool File::Write(const void* data, std::size_t size) {
     errno = EBADF;
     return false;
   }
+  if (NV_INJECT_FAULT(Write)) {
+    errno = EIO;
+    return false;
+  }
   const auto* in = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t put = ::write(static_cast<int>(handle_), in, size);
@@ -91,6 +115,10 @@ bool File::Write(const void* data, std::size_t size) {
 }
 
 bool File::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* newPosition) {
+  if (NV_INJECT_FAULT(Seek)) {
+    errno = EIO;
+    return false;
+  }
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
   const off_t pos = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), whence);
   if (pos < 0) return false;
@@ -99,6 +127,10 @@ bool File::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* newPositi
 }
 
 bool File::Size(std::uint64_t* size) const {
+  if (NV_INJECT_FAULT(Seek)) {
+    errno = EIO;
+    return false;
+  }
   struct stat st {};
   if (::fstat(static_cast<int>(handle_), &st) != 0) return false;
   *size = static_cast<std::uint64_t>(st.st_size);
@@ -106,6 +138,10 @@ bool File::Size(std::uint64_t* size) const {
 }
 
 bool File::SetTimesFromDos(std::uint16_t dosDate, std::uint16_t dosTime) {
+  if (NV_INJECT_FAULT(SetTimes)) {
+    errno = EIO;
+    return false;
+  }
   std::tm local{};
   local.tm_year = ((dosDate >> 9) & 0x7F) + 80;
   local.tm_mon = ((dosDate >> 5) & 0x0F) - 1;
@@ -132,6 +168,10 @@ bool File::SetTimesFromDos(std::uint16_t dosDate, std::uint16_t dosTime) {
 }
 
 bool ApplyZipAttributes(std::u16string_view path, std::uint32_t externalAttributes) {
+  if (NV_INJECT_FAULT(SetAttributes)) {
+    errno = EIO;
+    return false;
+  }
   const std::string native = posix::NativePath(path);
   struct stat st {};
   if (::stat(native.c_str(), &st) != 0) return false;
@@ -145,6 +185,10 @@ bool ApplyZipAttributes(std::u16string_view path, std::uint32_t externalAttribut
 }
 
 CreateFolderResult CreateFolder(std::u16string_view path) {
+  if (NV_INJECT_FAULT(CreateFolder)) {
+    errno = EIO;
+    return CreateFolderResult::Failed;
+  }
   if (::mkdir(posix::NativePath(path).c_str(), 0777) == 0) return CreateFolderResult::Created;
   return errno == EEXIST ? CreateFolderResult::AlreadyExists : CreateFolderResult::Failed;
 }
@@ -158,5 +202,17 @@ bool FolderExists(std::u16string_view path) {
   struct stat st {};
   return ::stat(posix::NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+#ifdef NV_FAULT_INJECTION
+std::int64_t faults::SystemHandles() {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return -1;
+  std::int64_t n = 0;
+  while (const dirent* entry = ::readdir(dir))
+    if (entry->d_name[0] != '.') ++n;
+  ::closedir(dir);
+  return n - 1;  // the listing's own descriptor
+}
+#endif
 
 }  // namespace nv::platform

@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/fault_injection.h"
 #include "platform/posix/path.h"
 
 namespace nv::platform {
@@ -45,6 +46,10 @@ std::u16string NewGuidText() {
 }
 
 CreateFolderResult CreatePrivateFolder(std::u16string_view path) {
+  if (NV_INJECT_FAULT(CreateFolder)) {
+    errno = EIO;
+    return CreateFolderResult::Failed;
+  }
   if (::mkdir(NativePath(path).c_str(), 0700) == 0) return CreateFolderResult::Created;
   return errno == EEXIST ? CreateFolderResult::AlreadyExists : CreateFolderResult::Failed;
 }
@@ -58,6 +63,10 @@ std::u16string CurrentFolder() {
 }
 
 bool SetCurrentFolder(std::u16string_view path) {
+  if (NV_INJECT_FAULT(ChangeFolder)) {
+    errno = EIO;
+    return false;
+  }
   return !path.empty() && ::chdir(NativePath(path).c_str()) == 0;
 }
 
@@ -99,6 +108,10 @@ bool FreeDiskSpace(std::uint64_t* bytes) {
 void SetFreeDiskSpaceQueryForTests(FreeDiskSpaceQuery query) { freeSpaceOverride = query; }
 
 bool ListFolder(std::u16string_view path, std::vector<FolderItem>* items) {
+  if (NV_INJECT_FAULT(List)) {
+    errno = EIO;
+    return false;
+  }
   const std::string folder = NativePath(path);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
@@ -120,6 +133,10 @@ bool ListFolder(std::u16string_view path, std::vector<FolderItem>* items) {
 }
 
 bool MakeDeletable(std::u16string_view path) {
+  if (NV_INJECT_FAULT(SetAttributes)) {
+    errno = EIO;
+    return false;
+  }
   const std::string p = NativePath(path);
   struct stat st {};
   if (::lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
@@ -127,10 +144,25 @@ bool MakeDeletable(std::u16string_view path) {
   return ::chmod(p.c_str(), (st.st_mode & 07777) | add) == 0;
 }
 
-bool DeleteFileOrLink(std::u16string_view path) { return ::unlink(NativePath(path).c_str()) == 0; }
+bool DeleteFileOrLink(std::u16string_view path) {
+  if (NV_INJECT_FAULT(Delete)) {
+    errno = EIO;
+    return false;
+  }
+  return ::unlink(NativePath(path).c_str()) == 0;
+}
 
-bool RemoveEmptyFolder(std::u16string_view path) { return ::rmdir(NativePath(path).c_str()) == 0; }
+bool RemoveEmptyFolder(std::u16string_view path) {
+  if (NV_INJECT_FAULT(Delete)) {
+    errno = EIO;
+    return false;
+  }
+  return ::rmdir(NativePath(path).c_str()) == 0;
+}
 
-bool DeleteAtRestart(std::u16string_view) { return false; }
+bool DeleteAtRestart(std::u16string_view) {
+  (void)NV_INJECT_FAULT(Delete);  // counted like every deletion; it never succeeds here
+  return false;
+}
 
 }  // namespace nv::platform

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/fault_injection.h"
 #include "platform/posix/path.h"
 #include "platform/system.h"
 
@@ -111,6 +112,10 @@ ProcessOutcome RunProgramAndWait(std::u16string_view program, std::u16string_vie
                                  std::u16string_view folder, std::uint32_t sliceMilliseconds,
                                  const std::function<void()>& whileWaiting) {
   ProcessOutcome outcome;
+  if (NV_INJECT_FAULT(StartProcess)) {
+    outcome.startError = EIO;
+    return outcome;
+  }
   const std::string path = posix::NativePath(program);
   const std::string directory = posix::NativePath(folder);
   std::vector<std::string> words;

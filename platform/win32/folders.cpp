@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "platform/fault_injection.h"
 #include "platform/win32/wide.h"
 
 namespace nv::platform {
@@ -41,6 +42,10 @@ std::u16string NewGuidText() {
 }
 
 CreateFolderResult CreatePrivateFolder(std::u16string_view path) {
+  if (NV_INJECT_FAULT(CreateFolder)) {
+    ::SetLastError(ERROR_GEN_FAILURE);
+    return CreateFolderResult::Failed;
+  }
   const std::u16string p(path);
   if (::CreateDirectoryW(W(p), nullptr)) return CreateFolderResult::Created;
   return ::GetLastError() == ERROR_ALREADY_EXISTS ? CreateFolderResult::AlreadyExists : CreateFolderResult::Failed;
@@ -51,6 +56,10 @@ std::u16string CurrentFolder() {
 }
 
 bool SetCurrentFolder(std::u16string_view path) {
+  if (NV_INJECT_FAULT(ChangeFolder)) {
+    ::SetLastError(ERROR_GEN_FAILURE);
+    return false;
+  }
   if (path.empty()) return false;
   const std::u16string p(path);
   return ::SetCurrentDirectoryW(W(p)) != 0;
@@ -73,6 +82,10 @@ bool FreeDiskSpace(std::uint64_t* bytes) {
 void SetFreeDiskSpaceQueryForTests(FreeDiskSpaceQuery query) { freeSpaceOverride = query; }
 
 bool ListFolder(std::u16string_view path, std::vector<FolderItem>* items) {
+  if (NV_INJECT_FAULT(List)) {
+    ::SetLastError(ERROR_GEN_FAILURE);
+    return false;
+  }
   std::u16string pattern(path);
   if (pattern.empty() || (pattern.back() != u'\\' && pattern.back() != u'/')) pattern += u'\\';
   pattern += u'*';
@@ -95,11 +108,19 @@ bool ListFolder(std::u16string_view path, std::vector<FolderItem>* items) {
 }
 
 bool MakeDeletable(std::u16string_view path) {
+  if (NV_INJECT_FAULT(SetAttributes)) {
+    ::SetLastError(ERROR_GEN_FAILURE);
+    return false;
+  }
   const std::u16string p(path);
   return ::SetFileAttributesW(W(p), FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 bool DeleteFileOrLink(std::u16string_view path) {
+  if (NV_INJECT_FAULT(Delete)) {
+    ::SetLastError(ERROR_GEN_FAILURE);
+    return false;
+  }
   const std::u16string p(path);
   const DWORD attributes = ::GetFileAttributesW(W(p));
   // A link to a folder (a junction or a directory symbolic link) goes with RemoveDirectory,
@@ -110,13 +131,23 @@ bool DeleteFileOrLink(std::u16string_view path) {
 }
 
 bool RemoveEmptyFolder(std::u16string_view path) {
+  if (NV_INJECT_FAULT(Delete)) {
+    ::SetLastError(ERROR_GEN_FAILURE);
+    return false;
+  }
   const std::u16string p(path);
   return ::RemoveDirectoryW(W(p)) != 0;
 }
 
 bool DeleteAtRestart(std::u16string_view path) {
+  if (NV_INJECT_FAULT(Delete)) {
+    ::SetLastError(ERROR_GEN_FAILURE);
+    return false;
+  }
   const std::u16string p(path);
-  return ::MoveFileExW(W(p), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+  if (!::MoveFileExW(W(p), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return false;
+  NV_DELETION_SCHEDULED(p);
+  return true;
 }
 
 }  // namespace nv::platform

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/fault_injection.h"
 #include "platform/win32/wide.h"
 
 namespace nv::platform {
@@ -35,6 +36,10 @@ ProcessOutcome RunProgramAndWait(std::u16string_view program, std::u16string_vie
                                  std::u16string_view folder, std::uint32_t sliceMilliseconds,
                                  const std::function<void()>& whileWaiting) {
   ProcessOutcome outcome;
+  if (NV_INJECT_FAULT(StartProcess)) {
+    outcome.startError = ERROR_GEN_FAILURE;
+    return outcome;
+  }
   const std::u16string application(program);
   std::u16string line(commandLine);  // CreateProcessW may write into the command line
   const std::u16string directory(folder);
