@@ -99,7 +99,11 @@ int RunPackage(DriverContext& context, void* owner, const std::u16string* folder
   const auto dropEmptyTempFolder = [&] {
     if (!madeFolder) return;
     currentFolder.Restore();
-    (void)platform::RemoveEmptyFolder(working);
+    // A folder that cannot go now goes at the next restart, or is named, never kept silently.
+    if (!platform::RemoveEmptyFolder(working) && !platform::DeleteAtRestart(working)) {
+      const std::u16string leftBehind[] = {working};
+      ui.ReportLeftBehind(leftBehind);
+    }
   };
 
   if (!platform::SetCurrentFolder(working)) {
