@@ -152,9 +152,12 @@ bool PackageDefinition::Load(std::u16string_view archivePath, std::u16string_vie
   configInfo_ = ConfigFileInfo{};
   configData_.Clear();
 
+  // A package data file that does not parse counts as absent. One that is there but cannot
+  // be read (a failing disk, damaged data) fails the load: going on without it would install
+  // without the package's configuration and return-code map.
   const ArchiveEntry* data = archive.FindEntry(kPackageDataEntry);
-  if (data != nullptr && ReadWholeEntry(*data, &bytes) &&
-      packageData_.Parse(bytes.data(), bytes.size()) == xml::kParseOk &&
+  if (data != nullptr && !ReadWholeEntry(*data, &bytes)) return false;
+  if (data != nullptr && packageData_.Parse(bytes.data(), bytes.size()) == xml::kParseOk &&
       ReadConfiguration(&configInfo_)) {
     if (!LoadConfiguration(archive)) return false;
   }
