@@ -71,9 +71,9 @@ class Win32Interface final : public UserInterface {
     win32::MainDialogState state{*summary.archive, *summary.package, exitCode, largeIcon_, smallIcon_, {}};
     if (summary.runPackage)
       state.runPackage = [&summary](HWND owner, bool install) { return summary.runPackage(owner, install); };
-    // A dialog that cannot be created (no rich edit library) has done nothing: 0, as for
-    // the driver's other failures, rather than a code that looks like a finished run.
-    if (!win32::RunMainDialog(instance_, state)) exitCode = 0;
+    // A dialog that cannot be created (no rich edit library) returns at once; the program
+    // then ends with the 1 that exitCode still holds, as the exit-code table documents.
+    (void)win32::RunMainDialog(instance_, state);
     return true;
   }
 
