@@ -152,6 +152,11 @@ int PackageArchive::ReadCentralDirectory() {
   directory.Read(end, sizeof end);
   if (directory.SeekFailed()) return ARC_SEEK_FAILED;
   if (U32(end) != kEndSignature) return ARC_BAD_FORMAT;
+  // Fields past the end of the file would read as zeros, which make an accepted archive
+  // without entries: a file cut inside its end record must not pass for an empty package.
+  std::uint64_t fileSize = 0;
+  if (!file_.Size(&fileSize)) return ARC_SEEK_FAILED;
+  if (fileSize - endPosition < kEndRecordSize) return ARC_BAD_FORMAT;
   const std::uint16_t thisDisk = U16(end + 4);
   const std::uint16_t directoryDisk = U16(end + 6);
   const std::uint16_t recordsOnDisk = U16(end + 8);
@@ -165,8 +170,6 @@ int PackageArchive::ReadCentralDirectory() {
   if (centralDirectoryOffset_ == 0) return ARC_OK;  // an accepted archive without entries
 
   // Hostile counts must not reserve more than the file could describe.
-  std::uint64_t fileSize = 0;
-  (void)file_.Size(&fileSize);
   entries_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(totalRecords, fileSize / kCentralHeaderSize + 1)));
 
   RecordReader local(file_, 1024);

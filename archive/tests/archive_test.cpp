@@ -201,6 +201,8 @@ TEST_F(ArchiveTest, EndRecordScanAndEndRecordFields) {
       {"more records than written", bent({.recordsOnDisk = 3, .totalRecords = 3}), ARC_BAD_FORMAT, 0},
       {"directory offset 0 means no entries", bent({.directoryOffset = 0}), ARC_OK, 0},
       {"end record cut off", with({.truncateBy = 22}), ARC_ERROR, 0},
+      {"end record cut inside its fields", with({.truncateBy = 10}), ARC_BAD_FORMAT, 0},
+      {"end record cut after its signature", with({.truncateBy = 18}), ARC_BAD_FORMAT, 0},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.what);
