@@ -36,6 +36,9 @@ constexpr bool kWindows = false;
 constexpr char kExe[] = "";
 #endif
 
+// The program's name in the tests, so that nothing else of that name is mistaken for it; the
+// definition entry is named after it.
+constexpr char kProgramName[] = "nv-hostile";
 constexpr char kCaption[] = "Norvale Package Setup";
 constexpr char kNotAPackage[] = "A package definition file was not found.  The file is not a valid Norvale Package.";
 
@@ -123,12 +126,14 @@ const std::string& ProgramImage() {
 // program, and two files.
 Package Sound() {
   Package p;
-  p.entries = {{"pkg.xml", Definition()},
+  p.entries = {{std::string(kProgramName) + ".xml", Definition()},
                {"setup.exe", Installer(), pack::kDeflated, {}, 0100755},
                {"payload.txt", "payload\n"},
                {"docs/readme.txt", "read me\n"}};
   return p;
 }
+
+const std::string kDefinition = std::string(kProgramName) + ".xml";
 
 Entry* Find(Package& p, const std::string& name) {
   for (auto& e : p.entries)
@@ -208,7 +213,7 @@ class HostileTest : public ::testing::Test {
                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "tmp");
-    program_ = root_ / (std::string("pkg") + kExe);
+    program_ = root_ / (kProgramName + std::string(kExe));
     UseTemp(root_ / "tmp");
     SetVariable("NV_TEST_RECORD", (root_ / "record.txt").string());
     SetVariable("NV_TEST_EXIT_CODE", "7");
@@ -445,7 +450,7 @@ TEST_F(HostileTest, BentRecordsDecoysAndDamagedData) {
                    kRefused, kExtractFailed, {}});
   cases.push_back({"CRC mismatch in the installation program",
                    bent([](Package& p) { Find(p, "setup.exe")->bend.crc = 1; }), kRefused, kExtractFailed, {}});
-  cases.push_back({"CRC mismatch in the definition", bent([](Package& p) { Find(p, "pkg.xml")->bend.crc = 1; }),
+  cases.push_back({"CRC mismatch in the definition", bent([](Package& p) { Find(p, kDefinition)->bend.crc = 1; }),
                    kRefused, kExtractFailed, {}});
   cases.push_back({"CRC mismatch in the package data file", bent([](Package& p) {
                      p.entries.push_back({"nv_data.xml", PackageData()});
@@ -454,7 +459,7 @@ TEST_F(HostileTest, BentRecordsDecoysAndDamagedData) {
                    kRefused, kExtractFailed, {}});
   cases.push_back({"method 12 for a file", bent([](Package& p) { Find(p, "payload.txt")->bend.method = 12; }),
                    kRefused, kExtractFailed, {}});
-  cases.push_back({"method 12 for the definition", bent([](Package& p) { Find(p, "pkg.xml")->bend.method = 12; }),
+  cases.push_back({"method 12 for the definition", bent([](Package& p) { Find(p, kDefinition)->bend.method = 12; }),
                    kRefused, kExtractFailed, {}});
   // Deflate data that inflates far past the declared size: only the declared bytes count.
   const std::string bomb(8 << 20, 'A');
@@ -475,7 +480,7 @@ TEST_F(HostileTest, BentRecordsDecoysAndDamagedData) {
                    kInstalled, kExtracted,
                    [](const fs::path& out) { EXPECT_EQ(fs::file_size(out / "payload.txt"), 1000u); }});
   cases.push_back({"definition declaring 4 GB",
-                   bent([](Package& p) { Find(p, "pkg.xml")->bend.uncompressedSize = 0xFFFFFFFFu; }), kRefused,
+                   bent([](Package& p) { Find(p, kDefinition)->bend.uncompressedSize = 0xFFFFFFFFu; }), kRefused,
                    kExtractFailed, {}});
   cases.push_back({"file declaring 4 GB",
                    bent([](Package& p) { Find(p, "payload.txt")->bend.uncompressedSize = 0xFFFFFFFFu; }), kRefused,
@@ -517,7 +522,7 @@ TEST_F(HostileTest, XmlAttacksAndConfigurationFaults) {
   std::vector<HostileCase> cases;
   const auto with = [](std::string definition, std::vector<Entry> more = {}) {
     Package p = Sound();
-    Find(p, "pkg.xml")->data = std::move(definition);
+    Find(p, kDefinition)->data = std::move(definition);
     for (auto& e : more) p.entries.push_back(std::move(e));
     return p;
   };
@@ -642,7 +647,7 @@ TEST_F(HostileTest, DecoyRichEditLibraryBesideTheProgramIsNotLoaded) {
   fs::remove(probe);
 
   Package package = Sound();
-  Find(package, "pkg.xml")->name = "nv-decoy-check.xml";
+  Find(package, kDefinition)->name = "nv-decoy-check.xml";
   WriteProgram(program_, Build(package).bytes);
   Outcome o = Run(program_, {u"/silent"}, "");
   EXPECT_EQ(o.code, 7);

@@ -303,12 +303,24 @@ TEST_F(FaultTest, SilentInstallationFailsCleanlyAtEveryOperation) {
   const fs::path tmp = root_ / "tmp";
   const std::string payload = Payload(150000);
 
+  // The clean run, with the program's own pause before the deletion.
   faults::Arm(0);
+  context.pauseMilliseconds = 2000;
   ASSERT_EQ(RunPackage(context, nullptr, nullptr, true, true), 70);
+  context.pauseMilliseconds = kWindows ? 300 : 0;
   const std::uint64_t operations = faults::OperationCount();
   ASSERT_EQ(ReadRecord(record)["config"], payload);
-  ASSERT_TRUE(fs::is_empty(tmp));
   ASSERT_TRUE(quiet.leftBehind.empty());
+  // Gone, or (Windows, where a busy folder waits for the next restart) handed to the system.
+  if (!fs::is_empty(tmp)) {
+    ASSERT_TRUE(kWindows);
+    ASSERT_EQ(faults::ScheduledDeletions().size(), 1u);
+    ASSERT_EQ(P(faults::ScheduledDeletions()[0]).parent_path(), tmp);
+    for (int wait = 0; !fs::is_empty(tmp) && wait < 100; ++wait) {
+      for (const auto& e : fs::directory_iterator(tmp)) Scrub(e.path());
+      platform::SleepMilliseconds(100);
+    }
+  }
   fs::remove(record);
 
   int runs = 0;
