@@ -24,6 +24,23 @@ bool IsParentComponent(std::u16string_view part) {
   return std::all_of(part.begin() + 2, part.end(), [](char16_t c) { return c == u'.' || c == u' '; });
 }
 
+// A component that Windows opens as a device, not a file: CON, PRN, AUX, NUL, COM0 to COM9 and
+// LPT0 to LPT9 (superscript digits 1 to 3 too), CONIN$ and CONOUT$, in any letter case, alone
+// or before an extension, with the blanks Windows trims. Data "extracted" there is thrown
+// away or sent to the device, and the entry would count as written.
+bool IsDeviceComponent(std::u16string_view part) {
+  std::u16string_view base = part.substr(0, part.find(u'.'));
+  while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+  std::u16string upper;
+  for (char16_t c : base) upper.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c);
+  if (upper == u"CON" || upper == u"PRN" || upper == u"AUX" || upper == u"NUL" || upper == u"CONIN$" ||
+      upper == u"CONOUT$")
+    return true;
+  if (upper.size() != 4 || (upper.compare(0, 3, u"COM") != 0 && upper.compare(0, 3, u"LPT") != 0)) return false;
+  const char16_t digit = upper[3];
+  return (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
+}
+
 bool CreateOneFolder(const std::u16string& path) {
   switch (platform::CreateFolder(path)) {
     case platform::CreateFolderResult::Created:
@@ -45,7 +62,8 @@ bool IsSafeEntryName(std::u16string_view name) {
   while (start <= name.size()) {
     std::size_t end = start;
     while (end < name.size() && !IsSeparator(name[end])) ++end;
-    if (IsParentComponent(name.substr(start, end - start))) return false;
+    const std::u16string_view part = name.substr(start, end - start);
+    if (IsParentComponent(part) || IsDeviceComponent(part)) return false;
     start = end + 1;
   }
   return true;

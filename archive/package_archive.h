@@ -179,9 +179,9 @@ class PackageArchive {
 [[nodiscard]] bool CreateFolderPath(std::u16string_view path);
 
 // True when name, an entry name as UTF-16 text, stays below the folder it is joined to: no
-// leading separator, no ":" (drive letters, alternate streams), and no component that
-// means the parent folder ("..", or ".." followed only by dots and spaces, which Windows
-// trims to "..").
+// leading separator, no ":" (drive letters, alternate streams), no component that means the
+// parent folder ("..", or ".." followed only by dots and spaces, which Windows trims to
+// ".."), and no component that Windows opens as a device ("NUL", "con.txt", "COM1"...).
 [[nodiscard]] bool IsSafeEntryName(std::u16string_view name);
 
 }  // namespace nv::archive

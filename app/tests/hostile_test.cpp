@@ -355,6 +355,9 @@ TEST_F(HostileTest, UnsafeEntryNamesExtractNothing) {
       "... \\escaped.txt",  "../../escaped.txt",      escaped,                   "/escaped.txt",
       "\\escaped.txt",      "C:escaped.txt",          "C:\\escaped.txt",         "payload.txt:stream",
       "docs/data:$DATA",    std::string(300, 'n'),    std::string(65535, 'n'),
+      // Names Windows gives to devices, in every folder and with any extension.
+      "NUL",                "docs/con",               "aux.txt",                 "COM1",
+      "lpt9.log",           "nul .txt",               "CONIN$",
   };
   for (const std::string& name : names) {
     Package p = Sound();

@@ -619,7 +619,8 @@ TEST_F(ArchiveTest, DestinationMustBeAnAbsoluteLocalFolder) {
 TEST_F(ArchiveTest, EntryNamesThatLeaveTheDestinationAreRefused) {
   const char* const unsafe[] = {"../evil.txt", "a/../../evil.txt", "..\\evil.txt", "a\\..",   "/abs.txt",
                                 "\\abs.txt",   "C:\\evil.txt",     "C:evil.txt",   "a:b.txt", ".. /evil.txt",
-                                "... \\x.txt", ".."};
+                                "... \\x.txt", "..",              "NUL",          "a/con",    "aux.txt",
+                                "COM1",        "lpt9.log",         "nul .txt",     "CONIN$"};
   for (const char* name : unsafe) {
     SCOPED_TRACE(name);
     PackageArchive archive;
@@ -629,7 +630,8 @@ TEST_F(ArchiveTest, EntryNamesThatLeaveTheDestinationAreRefused) {
     EXPECT_FALSE(fs::exists(dest));  // nothing written, not even the destination
     EXPECT_FALSE(fs::exists(root_ / "evil.txt"));
   }
-  const char* const safe[] = {"..a/b.txt", "a..b.txt", "./c.txt", "d/./e.txt", "f../g.txt"};
+  const char* const safe[] = {"..a/b.txt", "a..b.txt", "./c.txt", "d/./e.txt", "f../g.txt", "console.txt", "nul_x",
+                              "COM10", "lpt", "auxiliary/con_figure.txt"};
   for (const char* name : safe) EXPECT_TRUE(IsSafeEntryName(fs::path(name).u16string())) << name;
 
   PackageArchive archive;

@@ -88,7 +88,17 @@ std::string EntryNameProblem(std::u16string_view name) {
   if (name.empty()) return "empty name";
   if (name.size() > kMaxEntryName)
     return "name longer than " + std::to_string(kMaxEntryName) + " characters (" + std::to_string(name.size()) + ")";
-  if (!archive::IsSafeEntryName(name)) return "unsafe name: it could be written outside the extraction folder";
+  if (!archive::IsSafeEntryName(name)) {
+    // The setup program refuses device names as unsafe too; say which rule the name breaks.
+    for (std::size_t start = 0; start <= name.size();) {
+      std::size_t end = name.find_first_of(u"/\\", start);
+      if (end == std::u16string_view::npos) end = name.size();
+      if (IsReservedDeviceName(name.substr(start, end - start)))
+        return "name uses a Windows device name (" + Utf8(name.substr(start, end - start)) + ")";
+      start = end + 1;
+    }
+    return "unsafe name: it could be written outside the extraction folder";
+  }
   if (name.find(u'\\') != std::u16string_view::npos) return "name contains a backslash, a folder separator on Windows";
   for (char16_t c : name) {
     if (c < 0x20 || c == 0x7F) return "name contains a control character";
