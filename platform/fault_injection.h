@@ -42,7 +42,7 @@ void Disarm();
 // File objects of this layer that are open now.
 [[nodiscard]] std::int64_t OpenFiles();
 // Descriptors (POSIX: /proc/self/fd) or handles (Windows: GetProcessHandleCount) the
-// process holds now, as the system counts them; -1 when it cannot tell.
+// process holds now, as the system counts them; -1 when it cannot tell (Wine counts none).
 [[nodiscard]] std::int64_t SystemHandles();
 
 // Paths that DeleteAtRestart accepted since the last Arm.

@@ -188,11 +188,25 @@ class FaultTest : public ::testing::Test {
   PackageFixture fixture_;
 };
 
-// Figures for the report of a run.
-void Report(const char* scenario, std::uint64_t operations, int runs) {
-  std::printf("[ figures  ] %s: %llu operations in a clean run, %d faulty runs\n", scenario,
-              static_cast<unsigned long long>(operations), runs);
-}
+// What the runs of one scenario went through, printed with the results.
+struct Figures {
+  int runs = 0;
+  std::map<faults::Operation, int> failedOnce;  // one-shot runs by the operation that failed
+  void Count(bool persistent, const std::vector<faults::Operation>& failed) {
+    ++runs;
+    if (!persistent && !failed.empty()) ++failedOnce[failed.front()];
+  }
+  void Print(const char* scenario, std::uint64_t operations) const {
+    std::string kinds;
+    for (const auto& [op, n] : failedOnce) kinds += std::string(kinds.empty() ? "" : ", ") + faults::OperationName(op) + " " + std::to_string(n);
+    const std::int64_t handles = faults::SystemHandles();
+    std::printf("[ figures  ] %s: %llu operations in a clean run (%s), %d faulty runs; after each, open "
+                "files back to %lld and system handles %s\n",
+                scenario, static_cast<unsigned long long>(operations), kinds.c_str(), runs,
+                static_cast<long long>(faults::OpenFiles()),
+                handles < 0 ? "not counted (the system does not tell)" : ("back to " + std::to_string(handles)).c_str());
+  }
+};
 
 TEST_F(FaultTest, ExtractAllFailsCleanlyAtEveryOperation) {
   const auto extract = [&](const fs::path& out) {
@@ -208,9 +222,9 @@ TEST_F(FaultTest, ExtractAllFailsCleanlyAtEveryOperation) {
   ExpectCompleteExtraction(root_ / "clean", "clean run");
   ASSERT_GT(operations, 40u);
 
-  int runs = 0;
+  Figures figures;
   for (bool persistent : {false, true}) {
-    for (std::uint64_t n = 1; n <= operations + 1; ++n, ++runs) {
+    for (std::uint64_t n = 1; n <= operations + 1; ++n) {
       const fs::path out = root_ / "out";
       const std::int64_t files = faults::OpenFiles();
       const std::int64_t handles = faults::SystemHandles();
@@ -218,6 +232,7 @@ TEST_F(FaultTest, ExtractAllFailsCleanlyAtEveryOperation) {
       const int result = extract(out);
       faults::Disarm();
       const auto failed = faults::Failed();
+      figures.Count(persistent, failed);
       const std::string trace = "fault at operation " + std::to_string(n) + (persistent ? " on" : "") + " (" +
                                 Describe(failed) + "): result " + std::to_string(result);
 
@@ -238,7 +253,7 @@ TEST_F(FaultTest, ExtractAllFailsCleanlyAtEveryOperation) {
       if (::testing::Test::HasFailure()) return;
     }
   }
-  Report("ExtractAll", operations, runs);
+  figures.Print("ExtractAll", operations);
 }
 
 TEST_F(FaultTest, PackageLoadFailsCleanlyAtEveryOperation) {
@@ -257,9 +272,9 @@ TEST_F(FaultTest, PackageLoadFailsCleanlyAtEveryOperation) {
     ASSERT_TRUE(load(definition));
     operations = faults::OperationCount();
   }
-  int runs = 0;
+  Figures figures;
   for (bool persistent : {false, true}) {
-    for (std::uint64_t n = 1; n <= operations + 1; ++n, ++runs) {
+    for (std::uint64_t n = 1; n <= operations + 1; ++n) {
       const std::int64_t files = faults::OpenFiles();
       const std::int64_t handles = faults::SystemHandles();
       bool loaded = false;
@@ -268,6 +283,7 @@ TEST_F(FaultTest, PackageLoadFailsCleanlyAtEveryOperation) {
         faults::Arm(n, persistent);
         loaded = load(definition);
         faults::Disarm();
+        figures.Count(persistent, faults::Failed());
         const std::string trace = "fault at operation " + std::to_string(n) + (persistent ? " on" : "") + " (" +
                                   Describe(faults::Failed()) + ")";
         if (faults::Failed().empty()) {
@@ -288,7 +304,7 @@ TEST_F(FaultTest, PackageLoadFailsCleanlyAtEveryOperation) {
       if (::testing::Test::HasFailure()) return;
     }
   }
-  Report("package load", operations, runs);
+  figures.Print("package load", operations);
 }
 
 TEST_F(FaultTest, SilentInstallationFailsCleanlyAtEveryOperation) {
@@ -323,9 +339,9 @@ TEST_F(FaultTest, SilentInstallationFailsCleanlyAtEveryOperation) {
   }
   fs::remove(record);
 
-  int runs = 0;
+  Figures figures;
   for (bool persistent : {false, true}) {
-    for (std::uint64_t n = 1; n <= operations + 1; ++n, ++runs) {
+    for (std::uint64_t n = 1; n <= operations + 1; ++n) {
       quiet.leftBehind.clear();
       const std::int64_t files = faults::OpenFiles();
       const std::int64_t handles = faults::SystemHandles();
@@ -333,6 +349,7 @@ TEST_F(FaultTest, SilentInstallationFailsCleanlyAtEveryOperation) {
       const int result = RunPackage(context, nullptr, nullptr, true, true);
       faults::Disarm();
       const auto failed = faults::Failed();
+      figures.Count(persistent, failed);
       const auto scheduled = faults::ScheduledDeletions();
       const std::string trace = "fault at operation " + std::to_string(n) + (persistent ? " on" : "") + " (" +
                                 Describe(failed) + "): result " + std::to_string(result);
@@ -402,7 +419,7 @@ TEST_F(FaultTest, SilentInstallationFailsCleanlyAtEveryOperation) {
       if (::testing::Test::HasFailure()) return;
     }
   }
-  Report("silent installation", operations, runs);
+  figures.Print("silent installation", operations);
 }
 
 }  // namespace

@@ -169,8 +169,9 @@ bool FolderExists(std::u16string_view path) {
 
 #ifdef NV_FAULT_INJECTION
 std::int64_t faults::SystemHandles() {
+  // A process always holds some handles: 0 means the system does not count them (Wine).
   DWORD count = 0;
-  return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? static_cast<std::int64_t>(count) : -1;
+  return ::GetProcessHandleCount(::GetCurrentProcess(), &count) && count > 0 ? static_cast<std::int64_t>(count) : -1;
 }
 #endif
 
