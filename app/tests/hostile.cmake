@@ -8,7 +8,8 @@ if(NV_TESTS AND NV_RUN_TESTS AND TARGET nv_test_installer)
     target_compile_definitions(hostile_test PRIVATE
       NV_SETUP_PROGRAM="$<TARGET_FILE:norvale-setup>"
       NV_TEST_INSTALLER="$<TARGET_FILE:nv_test_installer>"
-      NV_STARTUP_PROBE="$<TARGET_FILE:startup_probe>")
+      NV_STARTUP_PROBE="$<TARGET_FILE:startup_probe>"
+      NV_TEST_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}")
     if(WIN32)
       # A riched32.dll of our own, to plant beside the program.
       add_library(decoy_riched32 SHARED ${CMAKE_CURRENT_LIST_DIR}/decoy_riched32.cpp)

@@ -43,9 +43,10 @@ void SetVariable(const char* name, const std::string& value) {
 #endif
 }
 
-// The system's temporary folder as it was before the tests pointed it elsewhere.
+// The tests work in the build folder, not in the temporary folder: under Wine that comes
+// from the prefix's registry, which other tests running at the same time may point elsewhere.
 const fs::path& TestBase() {
-  static const fs::path base = fs::temp_directory_path();
+  static const fs::path base = fs::absolute(fs::path(NV_TEST_WORK_DIR));
   return base;
 }
 

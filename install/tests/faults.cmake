@@ -6,6 +6,7 @@ if(TARGET nv_platform_faults)
     LIBS nv_install nv_zipwriter)
   if(TARGET fault_injection_test)
     add_dependencies(fault_injection_test nv_test_installer)
-    target_compile_definitions(fault_injection_test PRIVATE NV_TEST_INSTALLER="$<TARGET_FILE:nv_test_installer>")
+    target_compile_definitions(fault_injection_test PRIVATE NV_TEST_INSTALLER="$<TARGET_FILE:nv_test_installer>"
+      NV_TEST_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   endif()
 endif()
