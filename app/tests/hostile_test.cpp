@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +225,7 @@ class HostileTest : public ::testing::Test {
     SetVariable("NV_DECOY_MARKER", (root_ / "decoy-ran.txt").string());
   }
   void TearDown() override {
+    std::printf("[ figures  ] %d runs of the program\n", runs_);
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
@@ -284,6 +286,7 @@ class HostileTest : public ::testing::Test {
     fs::remove(err);
 #endif
     EXPECT_TRUE(outcome.started) << "the program did not start: " << outcome.startError;
+    ++runs_;
     out.code = static_cast<int>(outcome.exitCode);
     return out;
   }
@@ -331,6 +334,7 @@ class HostileTest : public ::testing::Test {
   std::string NativeName(const fs::path& p) const { return p.string(); }
 
   fs::path root_, tmp_, program_;
+  int runs_ = 0;
 };
 
 void ExpectOutEmpty(const fs::path& out) {
