@@ -28,20 +28,8 @@ namespace fs = std::filesystem;
 namespace faults = platform::faults;
 using testing::FixtureFile;
 using testing::PackageFixture;
-
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
-
-void SetVariable(const char* name, const std::string& value) {
-#ifdef _WIN32
-  _putenv_s(name, value.c_str());
-#else
-  setenv(name, value.c_str(), 1);
-#endif
-}
+using testing::SetVariable;
+using testing::kWindows;
 
 // The tests work in the build folder, not in the temporary folder: under Wine that comes
 // from the prefix's registry, which other tests running at the same time may point elsewhere.

@@ -24,20 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::PackageFixture;
-
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
-
-void SetVariable(const char* name, const std::string& value) {
-#ifdef _WIN32
-  _putenv_s(name, value.c_str());
-#else
-  setenv(name, value.c_str(), 1);
-#endif
-}
+using testing::SetVariable;
+using testing::kWindows;
 
 std::u16string U(const fs::path& p) { return platform::Utf8ToUtf16(p.string()); }
 
