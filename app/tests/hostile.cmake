@@ -2,7 +2,7 @@
 # app/CMakeLists.txt). The test runs norvale-setup, natively and under Wine.
 if(NV_TESTS AND NV_RUN_TESTS AND TARGET nv_test_installer)
   add_executable(startup_probe ${CMAKE_CURRENT_LIST_DIR}/startup_probe.cpp)
-  nv_add_gtest(hostile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hostile_test.cpp LIBS nv_platform nv_zipwriter)
+  nv_add_gtest(hostile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hostile_test.cpp LIBS nv_platform nv_zipwriter DESKTOP)
   if(TARGET hostile_test)
     add_dependencies(hostile_test norvale-setup nv_test_installer startup_probe)
     target_compile_definitions(hostile_test PRIVATE

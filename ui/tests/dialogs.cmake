@@ -5,13 +5,13 @@ if(WIN32)
   nv_add_gtest(ui_dialogs_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/main_dialog_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/contents_dialog_test.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/license_dialog_test.cpp $<TARGET_OBJECTS:nv_resources>
-    LIBS nv_ui nv_zipwriter)
+    LIBS nv_ui nv_zipwriter DESKTOP)
   if(NV_RUN_TESTS AND TARGET ui_dialogs_test)
     # The same dialogs under a Japanese system locale: Japanese templates and strings, code
     # page 932 for the license text and the double-byte name.
     add_test(NAME ui_dialogs_japanese COMMAND ui_dialogs_test)
     set_tests_properties(ui_dialogs_japanese PROPERTIES
-      ENVIRONMENT "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8;LOCPATH=${NV_LOCALE_DIR}")
+      ENVIRONMENT "LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8;LOCPATH=${NV_LOCALE_DIR}" RESOURCE_LOCK desktop)
   endif()
 endif()
 
@@ -29,6 +29,6 @@ if(WIN32 AND NV_TESTS)
     add_test(NAME main_dialog_e2e_wine
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/main_dialog_e2e.sh $<TARGET_FILE:norvale-setup>
                      $<TARGET_FILE:make_ui_package> $<TARGET_FILE:nv_test_installer> $<TARGET_FILE:dialog_driver>)
-    set_tests_properties(main_dialog_e2e_wine PROPERTIES ENVIRONMENT "LANG=C;LC_ALL=C")
+    set_tests_properties(main_dialog_e2e_wine PROPERTIES ENVIRONMENT "LANG=C;LC_ALL=C" RESOURCE_LOCK desktop)
   endif()
 endif()
