@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 namespace faults = platform::faults;
 using testing::FixtureFile;
 using testing::PackageFixture;
+using testing::ReadFile;
+using testing::ReadRecord;
 using testing::SetVariable;
 using testing::kWindows;
 
@@ -44,24 +46,6 @@ fs::path P(std::u16string p) {
   return fs::path(p);
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::map<std::string, std::string> ReadRecord(const fs::path& p) {
-  std::map<std::string, std::string> record;
-  std::istringstream in(ReadFile(p));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) record[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return record;
-}
 
 // One line of text, long enough for several input blocks and output chunks.
 std::string Payload(std::size_t size) {

@@ -24,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::PackageFixture;
+using testing::ReadFile;
+using testing::ReadRecord;
 using testing::SetVariable;
 using testing::kWindows;
 
@@ -44,23 +46,6 @@ const fs::path& TestBase() {
   return base;
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::map<std::string, std::string> ReadRecord(const fs::path& p) {
-  std::map<std::string, std::string> record;
-  std::istringstream in(ReadFile(p));
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) record[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return record;
-}
 
 // --- The command-line rules --------------------------------------------------------------
 
