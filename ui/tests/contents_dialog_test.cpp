@@ -25,15 +25,6 @@ std::wstring Cell(HWND list, int row, int column) {
   return buffer;
 }
 
-std::wstring Stamp(const SYSTEMTIME& t, bool date) {
-  wchar_t buffer[256] = {};
-  if (date)
-    ::GetDateFormatW(LOCALE_SYSTEM_DEFAULT, 0, &t, nullptr, buffer, 256);
-  else
-    ::GetTimeFormatW(LOCALE_SYSTEM_DEFAULT, 0, &t, nullptr, buffer, 256);
-  return buffer;
-}
-
 int RunContents(LoadedPackage& loaded, DialogScript& script, int& exitCode) {
   const INT_PTR result = script.Run(
       [&] { return win32::RunContentsDialog(::GetModuleHandleW(nullptr), nullptr, loaded.archive, exitCode); });

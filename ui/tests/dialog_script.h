@@ -39,6 +39,16 @@ inline std::wstring ResourceText(UINT id) {
   return n > 0 ? std::wstring(text, static_cast<std::size_t>(n)) : std::wstring();
 }
 
+// A date or time as the system default locale writes it, as the dialogs show them.
+inline std::wstring Stamp(const SYSTEMTIME& t, bool date) {
+  wchar_t buffer[256] = {};
+  if (date)
+    ::GetDateFormatW(LOCALE_SYSTEM_DEFAULT, 0, &t, nullptr, buffer, 256);
+  else
+    ::GetTimeFormatW(LOCALE_SYSTEM_DEFAULT, 0, &t, nullptr, buffer, 256);
+  return buffer;
+}
+
 inline std::wstring MainCaption() { return ResourceText(IDS_CAPTION); }
 inline std::wstring ContentsCaption() {
   return Wide(JapaneseUi() ? u"" NV_JA_CONTENTS_CAPTION : u"" NV_EN_CONTENTS_CAPTION);

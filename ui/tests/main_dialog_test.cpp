@@ -134,15 +134,6 @@ TEST(MainDialog, SettingsDecideButtonsPromptFocusAndMenu) {
   }
 }
 
-std::wstring Stamp(const SYSTEMTIME& t, bool date) {
-  wchar_t buffer[256] = {};
-  if (date)
-    ::GetDateFormatW(LOCALE_SYSTEM_DEFAULT, 0, &t, nullptr, buffer, 256);
-  else
-    ::GetTimeFormatW(LOCALE_SYSTEM_DEFAULT, 0, &t, nullptr, buffer, 256);
-  return buffer;
-}
-
 struct Description {
   std::wstring text;
   bool breaksBeforeSecond = false;  // "Second" starts a line of its own, right below "First"
